@@ -1,0 +1,274 @@
+#include "widget.h"
+
+#include "configfile.h"
+#include "gameregistry.h"
+#include "platform.h"
+#include "settingskeys.h"
+#include "widgetadvancedsettings.h"
+#include "widgetbasicsettings.h"
+#include "widgetnetworkgaming.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QFile>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// What the registry layer hands back for a value the installer did not write.
+const QString missingValue = QStringLiteral("nie ma");
+
+bool isMissing(const QString &value)
+{
+    return value.compare(missingValue, Qt::CaseInsensitive) == 0;
+}
+
+QString readString(const GameRegistry &registry, const QString &gameKey, const QString &name)
+{
+    return registry.value(gameKey, name, missingValue).toString();
+}
+
+void showWarning(const QString &title, const QString &text)
+{
+    QMessageBox::warning(nullptr, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void showError(const QString &text)
+{
+    showWarning(QStringLiteral("Velmora Error"), text);
+}
+
+bool isTrue(const QString &value)
+{
+    return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// The whole item text must match, letter case ignored; no match leaves the box with no current item.
+void selectComboItem(QComboBox *combo, const QString &text)
+{
+    combo->setCurrentIndex(combo->findText(text, Qt::MatchFixedString));
+}
+
+bool hasClientFile(const GameRegistry &registry, const QString &gameKey)
+{
+    const QString path = readString(registry, gameKey, QStringLiteral("PATH"));
+    const QString conf = readString(registry, gameKey, QStringLiteral("DOSBOXCONF"));
+    return QFile::exists(Platform::joinPath(path, conf + QStringLiteral("_client.conf")));
+}
+
+} // namespace
+
+Widget::Widget(QWidget *parent)
+    : QWidget(parent)
+{
+    main_layout = new QVBoxLayout(this);
+
+    game_selector = new QTabWidget(this);
+    game_selector->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    main_layout->addWidget(game_selector);
+
+    game_config = new QTabWidget(this);
+    network_page = new WidgetNetworkGaming(this);
+    game_config->addTab(network_page, QStringLiteral("Network Gaming"));
+    basic_page = new WidgetBasicSettings(this);
+    game_config->addTab(basic_page, QStringLiteral("Basic Settings"));
+    advanced_page = new WidgetAdvancedSettings(this);
+    game_config->addTab(advanced_page, QStringLiteral("Advanced Settings"));
+    game_config->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    main_layout->addWidget(game_config);
+
+    save_button = new QCommandLinkButton(QStringLiteral("Save Settings"), this);
+    main_layout->addWidget(save_button);
+    start_button = new QCommandLinkButton(QStringLiteral("Start Game"), this);
+    main_layout->addWidget(start_button);
+
+    connect(save_button, &QCommandLinkButton::clicked, this, &Widget::save_settings);
+    connect(start_button, &QCommandLinkButton::clicked, this, &Widget::run_game);
+    connect(network_page->single_player_radio, &QRadioButton::clicked, this, &Widget::set_game_mode_single_player);
+    connect(network_page->client_radio, &QRadioButton::clicked, this, &Widget::set_game_mode_client);
+    connect(network_page->host_radio, &QRadioButton::clicked, this, &Widget::set_game_mode_host);
+    // Made before any game tab exists: adding the first tab makes it current and so loads its game.
+    connect(game_selector, &QTabWidget::currentChanged, this, &Widget::select_game);
+
+    setWindowTitle(QStringLiteral("Velmora"));
+
+    game_mode = 0;
+    dosbox_conf = QLatin1String("");
+
+    selectComboItem(basic_page->output_combo, QStringLiteral("Surface"));
+    basic_page->fullscreen_check->setChecked(false);
+    advanced_page->aspect_check->setChecked(false);
+    selectComboItem(advanced_page->scaler_combo, QStringLiteral("normal2x"));
+    selectComboItem(advanced_page->resolution_combo, QStringLiteral("original"));
+    advanced_page->fulldouble_check->setChecked(false);
+    advanced_page->sensitivity_slider->setValue(100);
+    advanced_page->sensitivity_spin->setValue(100);
+
+    advanced_page->aspect_check->setToolTip(QStringLiteral(
+            "Do aspect correction.\n\nt only affects non-square pixel modes like VGA Mode 13h, which has a "
+            "resolution of 320x200 pixels and is used by many DOS games (DOOM, etc). Recommended as such games "
+            "were designed for 4:3 displays, and without aspect correction will look distorted and not as the "
+            "developer intended.\n\nDefault is: Disabled"));
+
+    game_selector->setObjectName(QStringLiteral("gameSelector"));
+    game_config->setObjectName(QStringLiteral("gameConfig"));
+}
+
+Widget::~Widget()
+{
+    // The pages go with game_config, which owns them even when their tabs were removed.
+    delete start_button;
+    delete save_button;
+    delete game_selector;
+    delete game_config;
+    delete main_layout;
+}
+
+bool Widget::read_registry(QString value, bool network)
+{
+    const GameRegistry registry;
+    const int tabsBefore = game_selector->count();
+
+    if (value.startsWith(QLatin1String("ROSTIKPACK"), Qt::CaseSensitive)) {
+        if (!registry.subkeys().contains(value, Qt::CaseInsensitive)) {
+            showError(QStringLiteral("Games are not installed."));
+            return false;
+        }
+        const int count = registry.value(value, QStringLiteral("COMPONENTSCOUNT"), QStringLiteral("0")).toInt();
+        for (int i = 1; i <= count; ++i) {
+            const QString gameKey =
+                    registry.value(value, QStringLiteral("GAME_") + QString::number(i), QStringLiteral("0")).toString();
+            if (gameKey.compare(QLatin1String("0"), Qt::CaseInsensitive) == 0)
+                continue;
+            if (isMissing(readString(registry, gameKey, QStringLiteral("DOSBOXFOLDER"))))
+                continue;
+            if (network && !hasClientFile(registry, gameKey))
+                continue;
+            list_game(gameKey);
+        }
+        game_selector->setCurrentIndex(0);
+    } else {
+        if (!registry.subkeys().contains(value, Qt::CaseInsensitive)) {
+            showError(QStringLiteral("Game is not installed."));
+            return false;
+        }
+        if (!network || hasClientFile(registry, value))
+            list_game(value);
+    }
+
+    if (game_selector->count() == tabsBefore) {
+        if (network)
+            showError(QStringLiteral("Game does not have network gaming option."));
+        return false;
+    }
+
+    if (network) {
+        game_config->removeTab(1); // "Basic Settings"
+        game_config->removeTab(1); // "Advanced Settings", which has moved up
+        save_button->setVisible(false);
+    } else {
+        game_config->removeTab(0); // "Network Gaming"
+    }
+    return select_game(0);
+}
+
+void Widget::list_game(const QString &gameKey)
+{
+    const QString title = readString(GameRegistry(), gameKey, QStringLiteral("GAMENAME"));
+    // The map entry must exist before the tab: adding the first tab already loads its game.
+    game_keys.insert(title, gameKey);
+    game_selector->addTab(new QWidget, title);
+}
+
+void Widget::save_settings()
+{
+}
+
+void Widget::write_settings_file(QString fileName)
+{
+    Q_UNUSED(fileName);
+}
+
+void Widget::run_game()
+{
+}
+
+bool Widget::check_ip_address(const QString &text)
+{
+    Q_UNUSED(text);
+    return false;
+}
+
+void Widget::set_game_mode_single_player()
+{
+    game_mode = 0;
+}
+
+void Widget::set_game_mode_client()
+{
+    game_mode = 1;
+}
+
+void Widget::set_game_mode_host()
+{
+    game_mode = 2;
+}
+
+bool Widget::select_game(int index)
+{
+    const QString gameKey = game_keys.value(game_selector->tabText(index));
+    if (gameKey.isEmpty())
+        return false;
+    return read_settings(gameKey);
+}
+
+bool Widget::read_settings(QString rostikgame)
+{
+    if (rostikgame.isEmpty())
+        return false;
+
+    const GameRegistry registry;
+    dosbox_folder = readString(registry, rostikgame, QStringLiteral("DOSBOXFOLDER"));
+    if (isMissing(dosbox_folder)) {
+        showWarning(QStringLiteral("Error"), QStringLiteral("It's not a DOSBox game."));
+        return false;
+    }
+    game_path = readString(registry, rostikgame, QStringLiteral("PATH"));
+    if (isMissing(game_path))
+        return false;
+    dosbox_conf = readString(registry, rostikgame, QStringLiteral("DOSBOXCONF"));
+    if (isMissing(dosbox_conf))
+        return false;
+
+    QStringList lines;
+    if (!ConfigFile::readLines(Platform::joinPath(game_path, dosbox_conf + QStringLiteral(".conf")), &lines))
+        return true;
+
+    // Only the keys the file names change; every other setting keeps the value it had.
+    const SettingsKeys::Values values = SettingsKeys::readValues(lines);
+    using namespace SettingsKeys;
+    if (values[Output])
+        selectComboItem(basic_page->output_combo, *values[Output]);
+    if (values[Fullscreen])
+        basic_page->fullscreen_check->setChecked(isTrue(*values[Fullscreen]));
+    if (values[Aspect])
+        advanced_page->aspect_check->setChecked(isTrue(*values[Aspect]));
+    if (values[Scaler])
+        selectComboItem(advanced_page->scaler_combo, *values[Scaler]);
+    if (values[WindowResolution])
+        selectComboItem(advanced_page->resolution_combo, *values[WindowResolution]);
+    if (values[FullDouble])
+        advanced_page->fulldouble_check->setChecked(isTrue(*values[FullDouble]));
+    if (values[Sensitivity]) {
+        const int sensitivity = values[Sensitivity]->toInt(nullptr, 10);
+        advanced_page->sensitivity_slider->setValue(sensitivity);
+        advanced_page->sensitivity_spin->setValue(sensitivity);
+    }
+    return true;
+}
