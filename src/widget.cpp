@@ -186,15 +186,6 @@ void Widget::list_game(const QString &gameKey)
     game_selector->addTab(new QWidget, title);
 }
 
-void Widget::save_settings()
-{
-}
-
-void Widget::write_settings_file(QString fileName)
-{
-    Q_UNUSED(fileName);
-}
-
 void Widget::run_game()
 {
 }
@@ -271,4 +262,13 @@ bool Widget::read_settings(QString rostikgame)
         advanced_page->sensitivity_spin->setValue(sensitivity);
     }
     return true;
+}
+
+void Widget::save_settings()
+{
+}
+
+void Widget::write_settings_file(QString fileName)
+{
+    Q_UNUSED(fileName);
 }

@@ -1,0 +1,73 @@
+#include "configfile.h"
+#include "testsupport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestConfigFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void splitLines_data();
+    void splitLines();
+    void readLinesKeepsEveryByte();
+    void readLinesReportsMissingFile();
+};
+
+void TestConfigFile::splitLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("empty") << QByteArray() << QStringList();
+    QTest::newRow("one line feed") << QByteArray("\n") << QStringList{QString()};
+    QTest::newRow("line feeds") << QByteArray("a\nb\n") << QStringList{"a", "b"};
+    QTest::newRow("no line end at the end") << QByteArray("a\nb") << QStringList{"a", "b"};
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("blank lines") << QByteArray("\n\na\n\n") << QStringList{"", "", "a", ""};
+    QTest::newRow("carriage return inside a line") << QByteArray("a\rb\n") << QStringList{"a\rb"};
+    // A byte-order mark is three ordinary bytes here, not a switch of encoding.
+    QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF[sdl]\n") << QStringList{QString::fromLatin1("\xEF\xBB\xBF[sdl]")};
+    QTest::newRow("UTF-16 BOM") << QByteArray("\xFF\xFEoutput=opengl\n")
+                               << QStringList{QString::fromLatin1("\xFF\xFEoutput=opengl")};
+    QTest::newRow("NUL byte") << QByteArray("a\0b\n", 4) << QStringList{QString::fromLatin1("a\0b", 3)};
+}
+
+void TestConfigFile::splitLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QCOMPARE(ConfigFile::splitLines(bytes), lines);
+}
+
+void TestConfigFile::readLinesKeepsEveryByte()
+{
+    QByteArray all;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != '\n' && byte != '\r')
+            all.append(char(byte));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("game.conf");
+    writeFile(path, all + "\n[autoexec]\nmount c \"C:\\Spiele\\M\xF6nch\"\n");
+
+    QStringList lines;
+    QVERIFY(ConfigFile::readLines(path, &lines));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0).toLatin1(), all);
+    QCOMPARE(ConfigFile::joinLines(lines), readFile(path));
+}
+
+void TestConfigFile::readLinesReportsMissingFile()
+{
+    QTemporaryDir dir;
+    QStringList lines{"untouched"};
+    QString error;
+    QVERIFY(!ConfigFile::readLines(dir.filePath("missing.conf"), &lines, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(lines, QStringList{"untouched"});
+}
+
+QTEST_MAIN(TestConfigFile)
+#include "test_configfile.moc"

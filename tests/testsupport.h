@@ -1,0 +1,60 @@
+#ifndef TESTSUPPORT_H
+#define TESTSUPPORT_H
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QTimer;
+
+// Writes `bytes` to `path`, creating the folders above it. Fails the running test on error.
+void writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+// Writes `ini` as the registry file at `path` and makes it the program's registry
+// (VELMORA_REGISTRY) until the object is destroyed.
+class ScopedRegistry
+{
+public:
+    ScopedRegistry(const QString &path, const QByteArray &ini);
+    ~ScopedRegistry();
+    ScopedRegistry(const ScopedRegistry &) = delete;
+    ScopedRegistry &operator=(const ScopedRegistry &) = delete;
+
+private:
+    QByteArray m_previous;
+    bool m_hadPrevious;
+};
+
+// Answers the modal dialogs the program opens while it exists: closes each message box with OK
+// and answers each input dialog with the next queued answer (or cancels it when none is queued).
+// Records every dialog it saw, in order.
+class DialogAnswerer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Seen {
+        QString kind;  // "warning" for a message box, "input" for an input dialog
+        QString title;
+        QString text;  // the message, or the input dialog's initial text
+        QString label; // the input dialog's label
+    };
+
+    explicit DialogAnswerer(QObject *parent = nullptr);
+
+    void queueAnswer(const QString &text); // accepted with this text
+    void queueCancel();
+
+    QList<Seen> seen;
+
+private:
+    void poll();
+
+    QTimer *m_timer;
+    QList<QString> m_answers; // a null string stands for cancel
+};
+
+#endif
