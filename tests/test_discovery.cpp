@@ -1,0 +1,169 @@
+#include "testsupport.h"
+#include "widget.h"
+
+#include <QCommandLinkButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QStringList tabTitles(const QTabWidget *tabs)
+{
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles << tabs->tabText(i);
+    return titles;
+}
+
+QStringList warningsSeen(const DialogAnswerer &answerer)
+{
+    QStringList warnings;
+    for (const DialogAnswerer::Seen &seen : answerer.seen)
+        warnings << seen.title + ": " + seen.text;
+    return warnings;
+}
+
+// Games every row can name. "@" stands for the test's folder. Only GAME_A and GAME_B have client files.
+const char *const installedGames =
+        "[GAME_A]\nGAMENAME=Alpha\nPATH=@/alpha\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=alpha\n"
+        "[GAME_B]\nGAMENAME=Beta\nPATH=@/beta\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=beta\n"
+        "[GAME_C]\nGAMENAME=Gamma\nPATH=@/gamma\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=gamma\n"
+        "[NOFOLDER]\nGAMENAME=No Folder\nPATH=@/alpha\nDOSBOXCONF=alpha\n"
+        "[NIEMAFOLDER]\nGAMENAME=Nie Ma Folder\nPATH=@/alpha\nDOSBOXFOLDER=NIE MA\nDOSBOXCONF=alpha\n"
+        "[NONAME]\nPATH=@/alpha\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=alpha\n"
+        "[ALPHA_TWIN]\nGAMENAME=Alpha\nPATH=@/beta\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=beta\n"
+        "[NOPATH]\nGAMENAME=No Path\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=alpha\n";
+
+} // namespace
+
+class TestDiscovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void discovery_data();
+    void discovery();
+    void tabTitleMapsToLaterGame();
+};
+
+void TestDiscovery::discovery_data()
+{
+    QTest::addColumn<QByteArray>("packs");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<QString>("gamePath"); // what the loading left, "@" for the test's folder
+
+    const QStringList settingsPages{"Basic Settings", "Advanced Settings"};
+    const QStringList allPages{"Network Gaming", "Basic Settings", "Advanced Settings"};
+    const QStringList networkPage{"Network Gaming"};
+    const QStringList none;
+    const QString notADosboxGame = QStringLiteral("Error: It's not a DOSBox game.");
+
+    QTest::newRow("single game") << QByteArray() << "GAME_A" << false << true << QStringList{"Alpha"} << none
+                                 << settingsPages << "@/alpha";
+    QTest::newRow("single game in other letter case")
+            << QByteArray() << "game_a" << false << true << QStringList{"Alpha"} << none << settingsPages << "@/alpha";
+    QTest::newRow("single game, network start")
+            << QByteArray() << "GAME_B" << true << true << QStringList{"Beta"} << none << networkPage << "@/beta";
+    QTest::newRow("single game, network start, no client file")
+            << QByteArray() << "GAME_C" << true << false << none
+            << QStringList{"Velmora Error: Game does not have network gaming option."} << allPages << "";
+    QTest::newRow("unknown game") << QByteArray() << "GAME_Z" << false << false << none
+                                  << QStringList{"Velmora Error: Game is not installed."} << allPages << "";
+    QTest::newRow("unknown pack") << QByteArray() << "ROSTIKPACKZ" << false << false << none
+                                  << QStringList{"Velmora Error: Games are not installed."} << allPages << "";
+    QTest::newRow("single game without DOSBOXFOLDER: warned at both loads")
+            << QByteArray() << "NOFOLDER" << false << false << QStringList{"No Folder"}
+            << QStringList{notADosboxGame, notADosboxGame} << settingsPages << "";
+    QTest::newRow("single game without GAMENAME")
+            << QByteArray() << "NONAME" << false << true << QStringList{"nie ma"} << none << settingsPages << "@/alpha";
+    QTest::newRow("first game fails silently") << QByteArray() << "NOPATH" << false << false
+                                               << QStringList{"No Path"} << none << settingsPages << "nie ma";
+
+    const QByteArray pack = "[ROSTIKPACK1]\nGAMENAME=Pack\nCOMPONENTSCOUNT=6\nGAME_1=GAME_A\nGAME_2=0\n"
+                            "GAME_4=NOFOLDER\nGAME_5=niemafolder\nGAME_6=GAME_C\nGAME_7=GAME_B\n";
+    QTest::newRow("pack skips 0, missing entries and games without folder")
+            << pack << "ROSTIKPACK1" << false << true << QStringList{"Alpha", "Gamma"} << none << settingsPages
+            << "@/alpha";
+    QTest::newRow("pack key in other letter case")
+            << QByteArray(pack).replace("[ROSTIKPACK1]", "[ROSTIKPACKone]") << "ROSTIKPACKONE" << false << true << QStringList{"Alpha", "Gamma"} << none << settingsPages
+            << "@/alpha";
+    QTest::newRow("pack, network start lists games with client files")
+            << QByteArray("[ROSTIKPACK2]\nCOMPONENTSCOUNT=3\nGAME_1=GAME_C\nGAME_2=GAME_B\nGAME_3=GAME_A\n")
+            << "ROSTIKPACK2" << true << true << QStringList{"Beta", "Alpha"} << none << networkPage << "@/beta";
+    QTest::newRow("pack lists the same game twice")
+            << QByteArray("[ROSTIKPACK3]\nCOMPONENTSCOUNT=2\nGAME_1=GAME_B\nGAME_2=game_b\n") << "ROSTIKPACK3" << false
+            << true << QStringList{"Beta", "Beta"} << none << settingsPages << "@/beta";
+    QTest::newRow("pack whose first game fails")
+            << QByteArray("[ROSTIKPACK4]\nCOMPONENTSCOUNT=2\nGAME_1=NOPATH\nGAME_2=GAME_A\n") << "ROSTIKPACK4"
+            << false << false << QStringList{"No Path", "Alpha"} << none << settingsPages << "nie ma";
+    for (const char *count : {"0", "-3", "abc"}) {
+        const QByteArray emptyPack = QByteArray("[ROSTIKPACKE]\nCOMPONENTSCOUNT=") + count + "\nGAME_1=GAME_A\n";
+        QTest::addRow("pack with COMPONENTSCOUNT %s", count)
+                << emptyPack << "ROSTIKPACKE" << false << false << none << none << allPages << "";
+        QTest::addRow("pack with COMPONENTSCOUNT %s, network start", count)
+                << emptyPack << "ROSTIKPACKE" << true << false << none
+                << QStringList{"Velmora Error: Game does not have network gaming option."} << allPages << "";
+    }
+    QTest::newRow("pack without COMPONENTSCOUNT")
+            << QByteArray("[ROSTIKPACKE]\nGAME_1=GAME_A\n") << "ROSTIKPACKE" << false << false << none << none
+            << allPages << "";
+    QTest::newRow("pack prefix in lower case is a single game")
+            << QByteArray("[rostikpack5]\nGAMENAME=Lower Pack\nCOMPONENTSCOUNT=1\nGAME_1=GAME_A\n") << "rostikpack5"
+            << false << false << QStringList{"Lower Pack"} << QStringList{notADosboxGame, notADosboxGame}
+            << settingsPages << "";
+}
+
+void TestDiscovery::discovery()
+{
+    QFETCH(QByteArray, packs);
+    QFETCH(QString, key);
+    QFETCH(bool, network);
+    QFETCH(bool, result);
+    QFETCH(QStringList, tabs);
+    QFETCH(QStringList, warnings);
+    QFETCH(QStringList, pages);
+    QFETCH(QString, gamePath);
+
+    QTemporaryDir dir;
+    const QByteArray games = QByteArray(installedGames).replace("@", QFile::encodeName(dir.path()));
+    ScopedRegistry registry(dir.filePath("registry.ini"), packs + games);
+    writeFile(dir.filePath("alpha/alpha_client.conf"), "IPXNET CONNECT 10.0.0.1\n");
+    writeFile(dir.filePath("beta/beta_client.conf"), "");
+    writeFile(dir.filePath("alpha/alpha.conf"), "output=opengl\n");
+
+    Widget window;
+    DialogAnswerer answerer;
+    QCOMPARE(window.read_registry(key, network), result);
+
+    QCOMPARE(warningsSeen(answerer), warnings);
+    QCOMPARE(tabTitles(window.game_selector), tabs);
+    QCOMPARE(tabTitles(window.game_config), pages);
+    QCOMPARE(window.save_button->isHidden(), network && !tabs.isEmpty());
+    QCOMPARE(window.game_path, gamePath.isEmpty() ? QString() : QString(gamePath).replace("@", dir.path()));
+    if (!tabs.isEmpty())
+        QCOMPARE(window.game_selector->currentIndex(), 0);
+}
+
+void TestDiscovery::tabTitleMapsToLaterGame()
+{
+    QTemporaryDir dir;
+    const QByteArray games = QByteArray(installedGames).replace("@", QFile::encodeName(dir.path()));
+    ScopedRegistry registry(dir.filePath("registry.ini"),
+                            "[ROSTIKPACKT]\nCOMPONENTSCOUNT=2\nGAME_1=GAME_A\nGAME_2=ALPHA_TWIN\n" + games);
+
+    Widget window;
+    QVERIFY(window.read_registry("ROSTIKPACKT", false));
+    QCOMPARE(tabTitles(window.game_selector), (QStringList{"Alpha", "Alpha"}));
+    QCOMPARE(window.game_keys.size(), 1);
+    QCOMPARE(window.game_keys.value("Alpha"), QStringLiteral("ALPHA_TWIN"));
+    QCOMPARE(window.game_path, dir.filePath("beta"));
+}
+
+QTEST_MAIN(TestDiscovery)
+#include "test_discovery.moc"
