@@ -1,7 +1,9 @@
 #include "widget.h"
 
 #include "configfile.h"
+#include "emulatorlaunch.h"
 #include "gameregistry.h"
+#include "hostaddress.h"
 #include "platform.h"
 #include "settingskeys.h"
 #include "widgetadvancedsettings.h"
@@ -11,8 +13,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
+#include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -186,14 +191,64 @@ void Widget::list_game(const QString &gameKey)
     game_selector->addTab(new QWidget, title);
 }
 
+namespace {
+
+// Asks which host a network client connects to, offering the one the client file names, and writes
+// the answer into the client file. False when the request ends here: cancelled, or a wrong address.
+bool askHostAddress(QWidget *window, const QString &clientFile)
+{
+    QStringList lines;
+    ConfigFile::readLines(clientFile, &lines); // an unreadable file just offers no address
+    bool ok = false;
+    const QString answer = QInputDialog::getText(window, Widget::tr("Host IP"), Widget::tr("Host IP"),
+                                                 QLineEdit::Normal, EmulatorLaunch::hostAddress(lines), &ok);
+    if (!ok || answer.isEmpty())
+        return false;
+    const std::optional<HostAddress::Numbers> numbers = HostAddress::parse(answer);
+    if (!numbers) {
+        showWarning(QStringLiteral("IP error"), QStringLiteral("Wrong ip number."));
+        return false;
+    }
+
+    // A client file that has gone is not made anew; the emulator is started all the same.
+    if (!QFile::exists(clientFile))
+        return true;
+    // Read again: the file may have changed while the dialog was open.
+    lines.clear();
+    QString error;
+    if (!ConfigFile::readLines(clientFile, &lines, &error)
+        || !ConfigFile::writeLines(clientFile, EmulatorLaunch::withHostAddress(lines, HostAddress::dotted(*numbers)),
+                                   &error)) {
+        showError(QStringLiteral("The host address could not be written into %1: %2").arg(clientFile, error));
+    }
+    return true;
+}
+
+} // namespace
+
 void Widget::run_game()
 {
+    const QString program = EmulatorLaunch::programPath(dosbox_folder);
+    // The emulator runs in its own folder. Should that fail, the start is tried all the same.
+    QDir::setCurrent(dosbox_folder);
+
+    const QStringList arguments = EmulatorLaunch::arguments(game_mode, game_path, dosbox_conf);
+    if (arguments.isEmpty())
+        return;
+    if (game_mode == EmulatorLaunch::NetworkClient
+        && !askHostAddress(this, EmulatorLaunch::configFilePath(game_path, dosbox_conf, QStringLiteral("_client.conf"))))
+        return;
+
+    if (!QProcess::startDetached(program, arguments)) {
+        showError(QStringLiteral("The emulator %1 could not be started.").arg(program));
+        return;
+    }
+    close();
 }
 
 bool Widget::check_ip_address(const QString &text)
 {
-    Q_UNUSED(text);
-    return false;
+    return ::check_ip_address(text);
 }
 
 void Widget::set_game_mode_single_player()
