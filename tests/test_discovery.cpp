@@ -8,14 +8,6 @@
 
 namespace {
 
-QStringList tabTitles(const QTabWidget *tabs)
-{
-    QStringList titles;
-    for (int i = 0; i < tabs->count(); ++i)
-        titles << tabs->tabText(i);
-    return titles;
-}
-
 QStringList warningsSeen(const DialogAnswerer &answerer)
 {
     QStringList warnings;

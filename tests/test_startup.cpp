@@ -19,14 +19,6 @@ struct ShownWindow {
     QStringList games;
 };
 
-QStringList tabTitles(const QTabWidget *tabs)
-{
-    QStringList titles;
-    for (int i = 0; i < tabs->count(); ++i)
-        titles << tabs->tabText(i);
-    return titles;
-}
-
 const QByteArray registryIni = "[GAME]\nGAMENAME=Game\nPATH=@/game\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=game\n"
                                "[LONE]\nGAMENAME=Lone\nPATH=@/lone\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=lone\n"
                                "[ROSTIKPACKEMPTY]\nCOMPONENTSCOUNT=0\n";

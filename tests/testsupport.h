@@ -7,11 +7,15 @@
 #include <QString>
 #include <QStringList>
 
+class QTabWidget;
 class QTimer;
 
 // Writes `bytes` to `path`, creating the folders above it. Fails the running test on error.
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+
+// The titles of the tabs of `tabs`, in order.
+QStringList tabTitles(const QTabWidget *tabs);
 
 // Writes `ini` as the registry file at `path` and makes it the program's registry
 // (VELMORA_REGISTRY) until the object is destroyed.
