@@ -1,6 +1,7 @@
 #include "configfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace ConfigFile {
@@ -39,6 +40,42 @@ QByteArray joinLines(const QStringList &lines)
     return bytes;
 }
 
+namespace {
+
+// A full disk first shows as a write that takes fewer bytes than offered; only the next write
+// fails and says why.
+bool writeAll(QFileDevice &file, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+// Whether the file can be changed but no new file can be made beside it, as in a folder without
+// write permission or an immutable one. QSaveFile falls back to writing in place only when the
+// folder refuses with EACCES; an immutable folder refuses with EPERM.
+bool canOnlyWriteInPlace(const QString &fileName)
+{
+    const QFileInfo file(QFileInfo(fileName).canonicalFilePath());
+    return file.isFile() && file.isWritable() && !QFileInfo(file.absolutePath()).isWritable();
+}
+
+bool writeInPlace(const QString &fileName, const QByteArray &bytes, QString *errorString)
+{
+    QFile file(fileName);
+    const bool written = file.open(QIODevice::WriteOnly) && writeAll(file, bytes) && file.flush();
+    if (!written && errorString)
+        *errorString = file.errorString();
+    return written;
+}
+
+} // namespace
+
 bool readLines(const QString &fileName, QStringList *lines, QString *errorString)
 {
     QFile file(fileName);
@@ -59,15 +96,20 @@ bool readLines(const QString &fileName, QStringList *lines, QString *errorString
 
 bool writeLines(const QString &fileName, const QStringList &lines, QString *errorString)
 {
+    const QByteArray bytes = joinLines(lines);
     QSaveFile file(fileName);
     file.setDirectWriteFallback(true);
-    const QByteArray bytes = joinLines(lines);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (errorString)
-            *errorString = file.errorString();
-        return false;
+    bool written = false;
+    if (file.open(QIODevice::WriteOnly)) {
+        // Committing replaces the old file even when the last flush failed, so flush first and
+        // commit only what was written whole.
+        written = writeAll(file, bytes) && file.flush() && file.commit();
+    } else if (canOnlyWriteInPlace(fileName)) {
+        return writeInPlace(fileName, bytes, errorString);
     }
-    return true;
+    if (!written && errorString)
+        *errorString = file.errorString();
+    return written;
 }
 
 } // namespace ConfigFile
