@@ -8,54 +8,51 @@ using namespace SettingsKeys;
 constexpr std::array<int, 5> sdlKeys = {Output, Fullscreen, WindowResolution, FullDouble, Sensitivity};
 constexpr std::array<int, 2> renderKeys = {Aspect, Scaler};
 
-// Copies lines from `next` on up to and including the first one that is `header`. Returns whether
-// it was found; `next` is then the line behind it, otherwise the end.
-bool copyThroughHeader(const QStringList &lines, qsizetype &next, QLatin1String header, QStringList &out)
-{
-    while (next < lines.size()) {
-        const QString &line = lines.at(next++);
-        out.append(line);
-        if (line.compare(header, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
+// Puts the keys of `keys` that the file lacks right behind line `at`.
 template<std::size_t N>
-void insertSection(const QStringList &lines, qsizetype &next, QLatin1String header, const std::array<int, N> &keys,
-                   const std::array<bool, keyCount> &seen, const KeyLines &keyLines, QStringList &out)
+qsizetype insertMissing(QStringList &lines, qsizetype at, const std::array<int, N> &keys,
+                        const std::array<bool, keyCount> &seen, const KeyLines &keyLines)
 {
-    if (!copyThroughHeader(lines, next, header, out)) {
-        out.append(QString());
-        out.append(header);
-    }
+    qsizetype count = 0;
+    for (int key : keys)
+        count += seen[key] ? 0 : 1;
+    lines.insert(at + 1, count, QString());
+    qsizetype next = at + 1;
     for (int key : keys) {
         if (!seen[key])
-            out.append(keyLines[key]);
+            lines[next++] = keyLines[key];
     }
+    return next;
+}
+
+// The first line from `from` on that is `header`, appended after an empty line when there is none.
+qsizetype findHeader(QStringList &lines, qsizetype from, QLatin1String header)
+{
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        if (lines.at(i).compare(header, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    lines.append(QString());
+    lines.append(header);
+    return lines.size() - 1;
 }
 
 } // namespace
 
-QStringList rewriteSettings(const QStringList &lines, const KeyLines &keyLines)
+QStringList rewriteSettings(QStringList lines, const KeyLines &keyLines)
 {
-    QStringList rewritten = lines;
     std::array<bool, keyCount> seen{};
-    for (qsizetype i = 0; i < rewritten.size(); ++i) {
-        const int key = matchKey(rewritten.at(i));
+    for (QString &line : lines) {
+        const int key = matchKey(line);
         if (key >= 0) {
-            rewritten[i] = keyLines[key];
+            line = keyLines[key];
             seen[key] = true;
         }
     }
-
-    QStringList out;
-    out.reserve(rewritten.size() + 2 * 2 + keyCount);
-    qsizetype next = 0;
-    // The "[render]" header counts only behind the "[sdl]" one; when "[sdl]" was appended, so is it.
-    insertSection(rewritten, next, QLatin1String("[sdl]"), sdlKeys, seen, keyLines, out);
-    insertSection(rewritten, next, QLatin1String("[render]"), renderKeys, seen, keyLines, out);
-    while (next < rewritten.size())
-        out.append(rewritten.at(next++));
-    return out;
+    // "[render]" counts only behind "[sdl]"; when "[sdl]" had to be appended, so has "[render]".
+    const qsizetype sdl = findHeader(lines, 0, QLatin1String("[sdl]"));
+    const qsizetype afterSdlKeys = insertMissing(lines, sdl, sdlKeys, seen, keyLines);
+    const qsizetype render = findHeader(lines, afterSdlKeys, QLatin1String("[render]"));
+    insertMissing(lines, render, renderKeys, seen, keyLines);
+    return lines;
 }

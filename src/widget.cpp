@@ -303,11 +303,9 @@ void Widget::write_settings_file(QString fileName)
     if (!QFile::exists(fileName))
         return;
 
-    QStringList lines;
+    const KeyLines keyLines = settingsKeyLines(basic_page, advanced_page);
     QString error;
-    if (!ConfigFile::readLines(fileName, &lines, &error)
-        || !ConfigFile::writeLines(fileName, rewriteSettings(lines, settingsKeyLines(basic_page, advanced_page)),
-                                   &error)) {
+    const auto rewrite = [&keyLines](QStringList lines) { return rewriteSettings(std::move(lines), keyLines); };
+    if (!ConfigFile::rewriteLines(fileName, rewrite, &error))
         showError(QStringLiteral("Cannot save the settings to %1: %2.").arg(QDir::toNativeSeparators(fileName), error));
-    }
 }

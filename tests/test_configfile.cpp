@@ -17,6 +17,8 @@ private slots:
     void splitLines();
     void readLinesKeepsEveryByte();
     void readLinesReportsMissingFile();
+    void rewriteLines_data() { splitLines_data(); }
+    void rewriteLines();
     void writeLinesKeepsOldFileWhenDiskIsFull_data();
     void writeLinesKeepsOldFileWhenDiskIsFull();
 };
@@ -73,6 +75,27 @@ void TestConfigFile::readLinesReportsMissingFile()
     QVERIFY(!ConfigFile::readLines(dir.filePath("missing.conf"), &lines, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(lines, QStringList{"untouched"});
+}
+
+void TestConfigFile::rewriteLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("game.conf");
+    writeFile(path, bytes);
+
+    QStringList seen;
+    const auto keep = [&seen](QStringList handed) {
+        // The lines share the file's text, which is gone after the call: keep copies of their own.
+        for (const QString &line : handed)
+            seen.append(QString(line.constData(), line.size()));
+        return handed;
+    };
+    QString error;
+    QVERIFY2(ConfigFile::rewriteLines(path, keep, &error), qPrintable(error));
+    QCOMPARE(seen, lines);
+    QCOMPARE(readFile(path), ConfigFile::joinLines(lines));
 }
 
 void TestConfigFile::writeLinesKeepsOldFileWhenDiskIsFull_data()
