@@ -20,6 +20,7 @@ using KeyLines = std::array<QString, SettingsKeys::keyCount>;
 // the first "[render]" line behind it ("aspect=", "scaler="), headers compared whole and in any
 // letter case; a header that is not found is appended at the end after an empty line. Every other
 // line is kept as it is and in its order.
+//
 // Taking `lines` by value lets a caller that no longer needs them hand them over with std::move,
 // so that a large file is rewritten in place.
 QStringList rewriteSettings(QStringList lines, const KeyLines &keyLines);

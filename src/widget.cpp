@@ -307,5 +307,6 @@ void Widget::write_settings_file(QString fileName)
     QString error;
     const auto rewrite = [&keyLines](QStringList lines) { return rewriteSettings(std::move(lines), keyLines); };
     if (!ConfigFile::rewriteLines(fileName, rewrite, &error))
-        showError(QStringLiteral("Cannot save the settings to %1: %2.").arg(QDir::toNativeSeparators(fileName), error));
+        showError(QStringLiteral("Cannot save the settings to %1: %2.")
+                          .arg(QDir::toNativeSeparators(fileName), error));
 }
