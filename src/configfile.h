@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
+
 // Reading and writing DOSBox configuration files line by line without changing a byte the
 // program does not mean to change. Every byte is read as the Latin-1 character of the same code
 // and written back as that byte, so paths and DOS code-page text in a file survive a rewrite.
@@ -23,6 +25,14 @@ bool readLines(const QString &fileName, QStringList *lines, QString *errorString
 // Where no new file can be made beside it, a writable file is written in place. The file keeps its
 // permissions, and a symbolic link keeps pointing at the file it named.
 bool writeLines(const QString &fileName, const QStringList &lines, QString *errorString = nullptr);
+
+// Reads the file, hands its lines to `rewrite` and writes the lines it returns back as writeLines
+// does. On failure to read or to write returns false and says why in `errorString`.
+// The lines handed over share one copy of the file's text instead of each holding its own, which
+// spares a large file a string allocation for every line; they are valid only during the call, so
+// `rewrite` must keep none of them.
+bool rewriteLines(const QString &fileName, const std::function<QStringList(QStringList)> &rewrite,
+                  QString *errorString = nullptr);
 
 } // namespace ConfigFile
 

@@ -21,8 +21,12 @@ QLatin1String prefix(int key)
 
 int matchKey(const QString &line)
 {
+    // Most lines of a file are no key lines; their first character already tells.
+    if (line.isEmpty())
+        return -1;
+    const QChar first = line.front();
     for (int key = 0; key < keyCount; ++key) {
-        if (line.startsWith(prefixes[key], Qt::CaseSensitive))
+        if (first == QLatin1Char(prefixes[key].front()) && line.startsWith(prefixes[key], Qt::CaseSensitive))
             return key;
     }
     return -1;

@@ -6,6 +6,7 @@
 #include "hostaddress.h"
 #include "platform.h"
 #include "settingskeys.h"
+#include "settingswriter.h"
 #include "widgetadvancedsettings.h"
 #include "widgetbasicsettings.h"
 #include "widgetnetworkgaming.h"
@@ -319,11 +320,47 @@ bool Widget::read_settings(QString rostikgame)
     return true;
 }
 
+namespace {
+
+// The line each key is saved as, built from what the pages show now.
+KeyLines settingsKeyLines(const WidgetBasicSettings *basic, const WidgetAdvancedSettings *advanced)
+{
+    using namespace SettingsKeys;
+    const auto line = [](int key, const QString &value) { return QString(prefix(key)) + value; };
+    const auto flag = [](const QCheckBox *box) {
+        return box->isChecked() ? QStringLiteral("true") : QStringLiteral("false");
+    };
+    KeyLines lines;
+    lines[Output] = line(Output, basic->output_combo->currentText());
+    lines[Fullscreen] = line(Fullscreen, flag(basic->fullscreen_check));
+    lines[Aspect] = line(Aspect, flag(advanced->aspect_check));
+    lines[Scaler] = line(Scaler, advanced->scaler_combo->currentText());
+    lines[WindowResolution] = line(WindowResolution, advanced->resolution_combo->currentText());
+    lines[FullDouble] = line(FullDouble, flag(advanced->fulldouble_check));
+    lines[Sensitivity] = line(Sensitivity, QString::number(advanced->sensitivity_slider->value()));
+    return lines;
+}
+
+} // namespace
+
 void Widget::save_settings()
 {
+    const QString base = Platform::joinPath(game_path, dosbox_conf);
+    write_settings_file(base + QStringLiteral(".conf"));
+    write_settings_file(base + QStringLiteral("_addon.conf"));
+    write_settings_file(base + QStringLiteral("_setup.conf"));
 }
 
 void Widget::write_settings_file(QString fileName)
 {
-    Q_UNUSED(fileName);
+    // The addon and setup files are optional: one that is missing is neither an error nor created.
+    if (!QFile::exists(fileName))
+        return;
+
+    const KeyLines keyLines = settingsKeyLines(basic_page, advanced_page);
+    QString error;
+    const auto rewrite = [&keyLines](QStringList lines) { return rewriteSettings(std::move(lines), keyLines); };
+    if (!ConfigFile::rewriteLines(fileName, rewrite, &error))
+        showError(QStringLiteral("Cannot save the settings to %1: %2.")
+                          .arg(QDir::toNativeSeparators(fileName), error));
 }

@@ -1,8 +1,12 @@
 #include "configfile.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 class TestConfigFile : public QObject
 {
@@ -13,6 +17,10 @@ private slots:
     void splitLines();
     void readLinesKeepsEveryByte();
     void readLinesReportsMissingFile();
+    void rewriteLines_data() { splitLines_data(); }
+    void rewriteLines();
+    void writeLinesKeepsOldFileWhenDiskIsFull_data();
+    void writeLinesKeepsOldFileWhenDiskIsFull();
 };
 
 void TestConfigFile::splitLines_data()
@@ -67,6 +75,59 @@ void TestConfigFile::readLinesReportsMissingFile()
     QVERIFY(!ConfigFile::readLines(dir.filePath("missing.conf"), &lines, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(lines, QStringList{"untouched"});
+}
+
+void TestConfigFile::rewriteLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("game.conf");
+    writeFile(path, bytes);
+
+    QStringList seen;
+    const auto keep = [&seen](QStringList handed) {
+        // The lines share the file's text, which is gone after the call: keep copies of their own.
+        for (const QString &line : handed)
+            seen.append(QString(line.constData(), line.size()));
+        return handed;
+    };
+    QString error;
+    QVERIFY2(ConfigFile::rewriteLines(path, keep, &error), qPrintable(error));
+    QCOMPARE(seen, lines);
+    QCOMPARE(readFile(path), ConfigFile::joinLines(lines));
+}
+
+void TestConfigFile::writeLinesKeepsOldFileWhenDiskIsFull_data()
+{
+    QTest::addColumn<int>("lineCount");
+    // A write that fits the write buffer fails only when the buffer is flushed, and QSaveFile
+    // commits even after a failed last flush.
+    QTest::newRow("within the write buffer") << 10;
+    QTest::newRow("beyond the write buffer") << 5000;
+}
+
+void TestConfigFile::writeLinesKeepsOldFileWhenDiskIsFull()
+{
+    QFETCH(int, lineCount);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("disk");
+    const ScopedTmpfs disk(folder, "size=64k");
+    if (!disk.ok())
+        QSKIP(qPrintable(disk.error()));
+    const QString path = folder + "/game.conf";
+    const QByteArray old = "[sdl]\noutput=surface\n";
+    writeFile(path, old);
+    writeFile(folder + "/filler", QByteArray(freeBytes(folder), 'x'));
+    QStringList lines;
+    for (int i = 0; i < lineCount; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+
+    QString error;
+    QVERIFY(!ConfigFile::writeLines(path, lines, &error));
+    QCOMPARE(error, QString::fromLocal8Bit(strerror(ENOSPC)));
+    QCOMPARE(readFile(path), old);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "game.conf"}));
 }
 
 QTEST_MAIN(TestConfigFile)

@@ -11,6 +11,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -87,4 +96,83 @@ void DialogAnswerer::poll()
             input->accept();
         }
     }
+}
+
+namespace {
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(strerror(errno));
+}
+
+bool setImmutable(const QString &path, bool immutable, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errnoText();
+        return false;
+    }
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (!ok)
+        *error = errnoText();
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+Unwritable::Unwritable(const QString &path)
+    : m_path(path)
+    , m_permissions(QFile::permissions(path))
+    , m_immutable(geteuid() == 0)
+{
+    if (m_immutable) {
+        m_ok = setImmutable(path, true, &m_error);
+        if (!m_ok)
+            m_error = QStringLiteral("cannot make %1 immutable: %2").arg(path, m_error);
+    } else {
+        const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
+        m_ok = QFile::setPermissions(path, m_permissions & ~writable);
+        if (!m_ok)
+            m_error = QStringLiteral("cannot take the write permission from %1").arg(path);
+    }
+}
+
+Unwritable::~Unwritable()
+{
+    if (!m_ok)
+        return;
+    QString ignored;
+    if (m_immutable)
+        setImmutable(m_path, false, &ignored);
+    else
+        QFile::setPermissions(m_path, m_permissions);
+}
+
+ScopedTmpfs::ScopedTmpfs(const QString &path, const char *options)
+    : m_path(QFile::encodeName(path))
+{
+    QDir().mkpath(path);
+    m_ok = ::mount("velmora-test", m_path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
+    if (!m_ok)
+        m_error = QStringLiteral("cannot mount a tmpfs on %1: %2").arg(path, errnoText());
+}
+
+ScopedTmpfs::~ScopedTmpfs()
+{
+    if (m_ok)
+        ::umount2(m_path.constData(), MNT_DETACH);
+}
+
+qint64 freeBytes(const QString &path)
+{
+    struct statvfs stats {};
+    if (::statvfs(QFile::encodeName(path).constData(), &stats) != 0)
+        return -1;
+    return qint64(stats.f_bavail) * qint64(stats.f_frsize);
 }

@@ -2,6 +2,7 @@
 #define TESTSUPPORT_H
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -60,5 +61,49 @@ private:
     QTimer *m_timer;
     QList<QString> m_answers; // a null string stands for cancel
 };
+
+// Makes a file or folder unwritable until destroyed, in a way that holds for root too: for root
+// the immutable attribute (chattr +i; on a folder no name can be added), for anyone else taking
+// away the write permission. ok() is false, and error() says why, when the system refuses.
+class Unwritable
+{
+public:
+    explicit Unwritable(const QString &path);
+    ~Unwritable();
+    Unwritable(const Unwritable &) = delete;
+    Unwritable &operator=(const Unwritable &) = delete;
+
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+
+private:
+    QString m_path;
+    QFile::Permissions m_permissions;
+    bool m_immutable;
+    bool m_ok = false;
+    QString m_error;
+};
+
+// A tmpfs of the given mount options (e.g. "size=64k") on `path` until destroyed, to fill a disk
+// for real. Needs root; ok() is false, and error() says why, when the system refuses.
+class ScopedTmpfs
+{
+public:
+    ScopedTmpfs(const QString &path, const char *options);
+    ~ScopedTmpfs();
+    ScopedTmpfs(const ScopedTmpfs &) = delete;
+    ScopedTmpfs &operator=(const ScopedTmpfs &) = delete;
+
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+
+private:
+    QByteArray m_path;
+    bool m_ok = false;
+    QString m_error;
+};
+
+// Bytes an unprivileged writer can still put on the file system that holds `path`.
+qint64 freeBytes(const QString &path);
 
 #endif
