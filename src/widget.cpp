@@ -214,14 +214,13 @@ bool askHostAddress(QWidget *window, const QString &clientFile)
     // A client file that has gone is not made anew; the emulator is started all the same.
     if (!QFile::exists(clientFile))
         return true;
-    // Read again: the file may have changed while the dialog was open.
-    lines.clear();
+    // Read afresh: the file may have changed while the dialog was open.
+    const QString address = HostAddress::dotted(*numbers);
+    const auto rewrite = [&address](QStringList lines) { return EmulatorLaunch::withHostAddress(lines, address); };
     QString error;
-    if (!ConfigFile::readLines(clientFile, &lines, &error)
-        || !ConfigFile::writeLines(clientFile, EmulatorLaunch::withHostAddress(lines, HostAddress::dotted(*numbers)),
-                                   &error)) {
-        showError(QStringLiteral("The host address could not be written into %1: %2").arg(clientFile, error));
-    }
+    if (!ConfigFile::rewriteLines(clientFile, rewrite, &error))
+        showError(QStringLiteral("Cannot write the host address into %1: %2.")
+                          .arg(QDir::toNativeSeparators(clientFile), error));
     return true;
 }
 
@@ -241,7 +240,7 @@ void Widget::run_game()
         return;
 
     if (!QProcess::startDetached(program, arguments)) {
-        showError(QStringLiteral("The emulator %1 could not be started.").arg(program));
+        showError(QStringLiteral("Cannot start the emulator %1.").arg(QDir::toNativeSeparators(program)));
         return;
     }
     close();
