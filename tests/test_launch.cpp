@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -267,39 +266,15 @@ void TestLaunch::failedStartIsReported()
     QVERIFY(window->isVisible());
 }
 
-namespace {
-
-// Makes a file immutable, so that not even root can replace or change it, for as long as it exists.
-class ImmutableFile
-{
-public:
-    explicit ImmutableFile(const QString &path) : m_path(path)
-    {
-        m_made = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
-    }
-    ~ImmutableFile()
-    {
-        if (m_made)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
-    }
-    bool made() const { return m_made; }
-
-private:
-    QString m_path;
-    bool m_made = false;
-};
-
-} // namespace
-
 void TestLaunch::unwritableClientFileIsReported()
 {
     installStandIn(executable);
     const QString clientFile = gameFile("_client.conf");
     const QByteArray client("[autoexec]\nIPXNET CONNECT 1.1.1.1\n");
     writeFile(clientFile, client);
-    const ImmutableFile immutable(clientFile);
-    if (!immutable.made())
-        QSKIP("chattr +i is refused here, so no file can be kept from being written");
+    const Unwritable unwritable(clientFile);
+    if (!unwritable.ok())
+        QSKIP(qPrintable(unwritable.error()));
 
     DialogAnswerer answerer;
     answerer.queueAnswer(QStringLiteral("10.0.0.1"));
