@@ -1,5 +1,7 @@
 #include "configfile.h"
 
+#include "platform.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -130,6 +132,11 @@ bool readText(const QString &fileName, QString *text, qsizetype *lineFeeds, QStr
 }
 
 } // namespace
+
+QString filePath(const QString &gameFolder, const QString &baseName, const QString &ending)
+{
+    return Platform::joinPath(gameFolder, baseName + ending);
+}
 
 QStringList splitLines(const QByteArray &bytes)
 {

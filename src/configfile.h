@@ -11,6 +11,10 @@
 // and written back as that byte, so paths and DOS code-page text in a file survive a rewrite.
 namespace ConfigFile {
 
+// A game's configuration file: `baseName` followed by `ending` (".conf", "_addon.conf",
+// "_client.conf", ...) in the game folder.
+QString filePath(const QString &gameFolder, const QString &baseName, const QString &ending);
+
 // Splits bytes into lines. A line feed, or a carriage return followed by a line feed, ends a line
 // and is not part of it; a last line without a line end is a line too.
 QStringList splitLines(const QByteArray &bytes);

@@ -1,5 +1,6 @@
 #include "emulatorlaunch.h"
 
+#include "configfile.h"
 #include "platform.h"
 
 namespace EmulatorLaunch {
@@ -26,11 +27,6 @@ QString programPath(const QString &emulatorFolder)
     return Platform::joinPath(emulatorFolder, Platform::emulatorFileName());
 }
 
-QString configFilePath(const QString &gameFolder, const QString &baseName, const QString &ending)
-{
-    return Platform::joinPath(gameFolder, baseName + ending);
-}
-
 QStringList arguments(int mode, const QString &gameFolder, const QString &baseName)
 {
     QString modeEnding;
@@ -48,8 +44,8 @@ QStringList arguments(int mode, const QString &gameFolder, const QString &baseNa
         return {};
     }
 
-    QStringList list{QStringLiteral("-conf"), configFilePath(gameFolder, baseName, QStringLiteral(".conf")),
-                     QStringLiteral("-conf"), configFilePath(gameFolder, baseName, modeEnding),
+    QStringList list{QStringLiteral("-conf"), ConfigFile::filePath(gameFolder, baseName, QStringLiteral(".conf")),
+                     QStringLiteral("-conf"), ConfigFile::filePath(gameFolder, baseName, modeEnding),
                      QStringLiteral("-noconsole")};
     // Two arguments: the emulator takes the one after "-c" as a command only when "-c" stands alone.
     if (mode == SinglePlayer)

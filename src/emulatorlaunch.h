@@ -12,9 +12,6 @@ enum PlayMode { SinglePlayer = 0, NetworkClient = 1, NetworkHost = 2 };
 // The emulator program inside `emulatorFolder`.
 QString programPath(const QString &emulatorFolder);
 
-// The configuration file `baseName` + `ending` (".conf", "_client.conf", ...) in `gameFolder`.
-QString configFilePath(const QString &gameFolder, const QString &baseName, const QString &ending);
-
 // The emulator's arguments for `mode`: the main configuration file, the mode's own configuration
 // file and "-noconsole"; single-player play adds "-c" "exit" so the emulator closes with the game.
 // Empty for a value that is no play mode.

@@ -4,7 +4,6 @@
 #include "emulatorlaunch.h"
 #include "gameregistry.h"
 #include "hostaddress.h"
-#include "platform.h"
 #include "settingskeys.h"
 #include "settingswriter.h"
 #include "widgetadvancedsettings.h"
@@ -65,7 +64,7 @@ bool hasClientFile(const GameRegistry &registry, const QString &gameKey)
 {
     const QString path = readString(registry, gameKey, QStringLiteral("PATH"));
     const QString conf = readString(registry, gameKey, QStringLiteral("DOSBOXCONF"));
-    return QFile::exists(Platform::joinPath(path, conf + QStringLiteral("_client.conf")));
+    return QFile::exists(ConfigFile::filePath(path, conf, QStringLiteral("_client.conf")));
 }
 
 } // namespace
@@ -156,7 +155,7 @@ bool Widget::read_registry(QString value, bool network)
                 continue;
             if (network && !hasClientFile(registry, gameKey))
                 continue;
-            list_game(gameKey);
+            list_game(registry, gameKey);
         }
         game_selector->setCurrentIndex(0);
     } else {
@@ -165,7 +164,7 @@ bool Widget::read_registry(QString value, bool network)
             return false;
         }
         if (!network || hasClientFile(registry, value))
-            list_game(value);
+            list_game(registry, value);
     }
 
     if (game_selector->count() == tabsBefore) {
@@ -184,9 +183,9 @@ bool Widget::read_registry(QString value, bool network)
     return select_game(0);
 }
 
-void Widget::list_game(const QString &gameKey)
+void Widget::list_game(const GameRegistry &registry, const QString &gameKey)
 {
-    const QString title = readString(GameRegistry(), gameKey, QStringLiteral("GAMENAME"));
+    const QString title = readString(registry, gameKey, QStringLiteral("GAMENAME"));
     // The map entry must exist before the tab: adding the first tab already loads its game.
     game_keys.insert(title, gameKey);
     game_selector->addTab(new QWidget, title);
@@ -236,7 +235,7 @@ void Widget::run_game()
     if (arguments.isEmpty())
         return;
     if (game_mode == EmulatorLaunch::NetworkClient
-        && !askHostAddress(this, EmulatorLaunch::configFilePath(game_path, dosbox_conf, QStringLiteral("_client.conf"))))
+        && !askHostAddress(this, ConfigFile::filePath(game_path, dosbox_conf, QStringLiteral("_client.conf"))))
         return;
 
     if (!QProcess::startDetached(program, arguments)) {
@@ -293,7 +292,7 @@ bool Widget::read_settings(QString rostikgame)
         return false;
 
     QStringList lines;
-    if (!ConfigFile::readLines(Platform::joinPath(game_path, dosbox_conf + QStringLiteral(".conf")), &lines))
+    if (!ConfigFile::readLines(ConfigFile::filePath(game_path, dosbox_conf, QStringLiteral(".conf")), &lines))
         return true;
 
     // Only the keys the file names change; every other setting keeps the value it had.
@@ -344,10 +343,8 @@ KeyLines settingsKeyLines(const WidgetBasicSettings *basic, const WidgetAdvanced
 
 void Widget::save_settings()
 {
-    const QString base = Platform::joinPath(game_path, dosbox_conf);
-    write_settings_file(base + QStringLiteral(".conf"));
-    write_settings_file(base + QStringLiteral("_addon.conf"));
-    write_settings_file(base + QStringLiteral("_setup.conf"));
+    for (const char *ending : {".conf", "_addon.conf", "_setup.conf"})
+        write_settings_file(ConfigFile::filePath(game_path, dosbox_conf, QLatin1String(ending)));
 }
 
 void Widget::write_settings_file(QString fileName)

@@ -9,6 +9,7 @@ class QComboBox;
 class QCommandLinkButton;
 class QTabWidget;
 class QVBoxLayout;
+class GameRegistry;
 class WidgetAdvancedSettings;
 class WidgetBasicSettings;
 class WidgetNetworkGaming;
@@ -55,7 +56,7 @@ private slots:
 
 private:
     void write_settings_file(QString fileName);
-    void list_game(const QString &gameKey);
+    void list_game(const GameRegistry &registry, const QString &gameKey);
 };
 
 #endif
