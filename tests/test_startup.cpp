@@ -3,7 +3,10 @@
 #include "widget.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QFile>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -17,6 +20,7 @@ struct ShownWindow {
     bool shown = false;
     QStringList pages;
     QStringList games;
+    QColor background;
 };
 
 const QByteArray registryIni = "[GAME]\nGAMENAME=Game\nPATH=@/game\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=game\n"
@@ -35,6 +39,7 @@ private slots:
     void startRoads();
     void toolkitOptionsDoNotCount_data();
     void toolkitOptionsDoNotCount();
+    void styleSheetRulesInOrder();
 
 private:
     QTemporaryDir m_dir;
@@ -96,6 +101,7 @@ void TestStartup::startRoads()
                 seen.shown = true;
                 seen.pages = tabTitles(window->game_config);
                 seen.games = tabTitles(window->game_selector);
+                seen.background = window->grab().toImage().pixelColor(1, 1);
                 window->close();
             }
         }
@@ -123,6 +129,7 @@ void TestStartup::startRoads()
         QFile styleSheet(":/style/style.qss");
         QVERIFY(styleSheet.open(QIODevice::ReadOnly));
         QCOMPARE(qApp->styleSheet(), QString::fromLatin1(styleSheet.readAll()));
+        QCOMPARE(seen.background, QColor("#989898"));
     } else {
         QVERIFY(qApp->styleSheet().isEmpty());
     }
@@ -153,6 +160,26 @@ void TestStartup::toolkitOptionsDoNotCount()
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 254); // -2 as a process exit status
+}
+
+void TestStartup::styleSheetRulesInOrder()
+{
+    QFile file(":/style/style.qss");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    for (const char byte : text)
+        QVERIFY2(uchar(byte) < 0x80, "the style sheet is plain ASCII");
+
+    QStringList selectors;
+    const QStringList rules = QString::fromLatin1(text).split('}', Qt::SkipEmptyParts);
+    for (const QString &rule : rules) {
+        if (rule.contains('{'))
+            selectors << rule.section('{', 0, 0).simplified();
+    }
+    QCOMPARE(selectors, (QStringList{"Widget", "QTabWidget::pane", "QTabWidget#gameSelector::pane",
+                                     "QTabWidget::tab-bar", "QTabBar::tab", "QTabBar::tab:selected, QTabBar::tab:hover",
+                                     "QTabBar::tab:selected", "QTabBar::tab:!selected", "QCommandLinkButton",
+                                     "QCommandLinkButton:hover", "QCommandLinkButton:pressed"}));
 }
 
 QTEST_MAIN(TestStartup)
