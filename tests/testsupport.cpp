@@ -2,23 +2,31 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSettings>
+#include <QStorageInfo>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <aclapi.h>
+#else
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#endif
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -44,12 +52,141 @@ QStringList tabTitles(const QTabWidget *tabs)
     return titles;
 }
 
+QStringList waitForStandInRecord(const QString &emulatorFolder, int milliseconds)
+{
+    // A record is never empty. On Windows it may not open for a moment after it appeared, while
+    // the stand-in's rename still holds it.
+    const QString record = QDir(emulatorFolder).filePath(QStringLiteral("record"));
+    const QDeadlineTimer deadline(milliseconds);
+    QByteArray bytes;
+    while ((bytes = readFile(record)).isEmpty() && !deadline.hasExpired())
+        QTest::qWait(10);
+    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool removeFolder(const QString &folder, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!QDir(folder).removeRecursively()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+#ifdef Q_OS_WIN
+
+namespace TestRegistry {
+
+namespace {
+
+REGSAM viewFlag(View view)
+{
+    return view == View::Bits32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+}
+
+bool setValue(View view, const QString &key, const QString &name, DWORD type, const void *data, DWORD size)
+{
+    HKEY handle = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t *>(key.utf16()), 0, nullptr, 0,
+                        KEY_SET_VALUE | viewFlag(view), nullptr, &handle, nullptr) != ERROR_SUCCESS)
+        return false;
+    const bool ok = RegSetValueExW(handle, reinterpret_cast<const wchar_t *>(name.utf16()), 0, type,
+                                   static_cast<const BYTE *>(data), size) == ERROR_SUCCESS;
+    RegCloseKey(handle);
+    return ok;
+}
+
+} // namespace
+
+bool setString(View view, const QString &key, const QString &name, const QString &value)
+{
+    return setValue(view, key, name, REG_SZ, value.utf16(), DWORD((value.size() + 1) * sizeof(wchar_t)));
+}
+
+bool setDword(View view, const QString &key, const QString &name, quint32 value)
+{
+    const DWORD data = value;
+    return setValue(view, key, name, REG_DWORD, &data, sizeof data);
+}
+
+bool exists(View view, const QString &key)
+{
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t *>(key.utf16()), 0,
+                      KEY_READ | viewFlag(view), &handle) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(handle);
+    return true;
+}
+
+bool remove(View view, const QString &key)
+{
+    const int split = key.lastIndexOf(QLatin1Char('\\'));
+    const QString parent = key.left(split);
+    const QString child = key.mid(split + 1);
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t *>(parent.utf16()), 0,
+                      KEY_ALL_ACCESS | viewFlag(view), &handle) != ERROR_SUCCESS)
+        return !exists(view, key);
+    RegDeleteTreeW(handle, reinterpret_cast<const wchar_t *>(child.utf16()));
+    RegDeleteKeyExW(handle, reinterpret_cast<const wchar_t *>(child.utf16()), viewFlag(view), 0);
+    RegCloseKey(handle);
+    return !exists(view, key);
+}
+
+} // namespace TestRegistry
+
+namespace {
+
+// A value of this name in the root key marks games the tests wrote, which a test that died midway
+// may have left behind. A root key without it belongs to real games and is never touched.
+const QString testMarker = QStringLiteral("VelmoraTests");
+
+bool rootKeyIsOurs()
+{
+    QSettings root(QStringLiteral("HKEY_LOCAL_MACHINE\\") + TestRegistry::rootKey(), QSettings::Registry32Format);
+    return root.contains(testMarker);
+}
+
+} // namespace
+
+#endif
+
 ScopedRegistry::ScopedRegistry(const QString &path, const QByteArray &ini)
     : m_previous(qgetenv("VELMORA_REGISTRY"))
     , m_hadPrevious(qEnvironmentVariableIsSet("VELMORA_REGISTRY"))
 {
     writeFile(path, ini);
     qputenv("VELMORA_REGISTRY", QFile::encodeName(path));
+#ifdef Q_OS_WIN
+    using namespace TestRegistry;
+    if (exists(View::Bits32, rootKey()) && !rootKeyIsOurs())
+        QFAIL("HKEY_LOCAL_MACHINE\\SOFTWARE\\Rostik (32-bit view) holds games the tests did not write; "
+              "run the tests where it does not exist, in a Wine prefix of their own for example");
+    if (!remove(View::Bits32, rootKey()))
+        QFAIL("cannot remove the games an earlier test left in the registry");
+    m_wroteRegistry = true;
+    QVERIFY(setString(View::Bits32, rootKey(), testMarker, QStringLiteral("1")));
+    QSettings file(path, QSettings::IniFormat);
+    const QStringList groups = file.childGroups();
+    for (const QString &group : groups) {
+        file.beginGroup(group);
+        const QStringList names = file.childKeys();
+        for (const QString &name : names) {
+            // The file's reader turns an unquoted comma into a list; the registry holds the text.
+            const QVariant value = file.value(name);
+            const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QStringLiteral(", "))
+                                                                         : value.toString();
+            QVERIFY(setString(View::Bits32, rootKey() + QLatin1Char('\\') + group, name, text));
+        }
+        file.endGroup();
+    }
+#endif
 }
 
 ScopedRegistry::~ScopedRegistry()
@@ -58,6 +195,10 @@ ScopedRegistry::~ScopedRegistry()
         qputenv("VELMORA_REGISTRY", m_previous);
     else
         qunsetenv("VELMORA_REGISTRY");
+#ifdef Q_OS_WIN
+    if (m_wroteRegistry && !TestRegistry::remove(TestRegistry::View::Bits32, TestRegistry::rootKey()))
+        qWarning("cannot remove the games the test wrote into the registry");
+#endif
 }
 
 DialogAnswerer::DialogAnswerer(QObject *parent)
@@ -97,6 +238,137 @@ void DialogAnswerer::poll()
         }
     }
 }
+
+#ifdef Q_OS_WIN
+
+namespace {
+
+QString windowsErrorText(DWORD code)
+{
+    wchar_t *buffer = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    const QString text = buffer ? QString::fromWCharArray(buffer).trimmed() : QStringLiteral("error %1").arg(code);
+    LocalFree(buffer);
+    return text;
+}
+
+// Whether something can still be written at `path`: a folder takes a new file, a file opens for writing.
+bool stillWritable(const QString &path)
+{
+    if (QFileInfo(path).isDir()) {
+        QFile probe(QDir(path).filePath(QStringLiteral("velmora-probe")));
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return false;
+        probe.close();
+        probe.remove();
+        return true;
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+// Replaces the access list of `folder` by `acl`, or by the old one with an entry that denies everyone
+// adding files and folders when `acl` is null.
+DWORD denyAdding(const QString &folder, PACL oldAcl)
+{
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone))
+        return GetLastError();
+    EXPLICIT_ACCESSW entry{};
+    entry.grfAccessPermissions = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY;
+    entry.grfAccessMode = DENY_ACCESS;
+    entry.grfInheritance = NO_INHERITANCE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    entry.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
+    PACL newAcl = nullptr;
+    DWORD result = SetEntriesInAclW(1, &entry, oldAcl, &newAcl);
+    if (result == ERROR_SUCCESS) {
+        std::wstring name = QDir::toNativeSeparators(folder).toStdWString();
+        result = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                       newAcl, nullptr);
+        LocalFree(newAcl);
+    }
+    FreeSid(everyone);
+    return result;
+}
+
+} // namespace
+
+Unwritable::Unwritable(const QString &path)
+    : m_path(path)
+    , m_permissions(QFile::permissions(path))
+{
+    const bool folder = QFileInfo(path).isDir();
+    if (folder) {
+        // The read-only attribute of a folder does not stop new files; its access list does.
+        std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+        PACL oldAcl = nullptr;
+        PSECURITY_DESCRIPTOR security = nullptr;
+        DWORD result = GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                             nullptr, &oldAcl, nullptr, &security);
+        if (result == ERROR_SUCCESS) {
+            m_folderSecurity = security;
+            result = denyAdding(path, oldAcl);
+        }
+        m_ok = result == ERROR_SUCCESS;
+        if (!m_ok)
+            m_error = QStringLiteral("cannot deny adding files to %1: %2").arg(path, windowsErrorText(result));
+    } else {
+        m_ok = QFile::setPermissions(path, m_permissions & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup
+                                                             | QFile::WriteOther));
+        if (!m_ok)
+            m_error = QStringLiteral("cannot give %1 the read-only attribute").arg(path);
+    }
+    if (m_ok && stillWritable(path)) {
+        m_error = folder ? QStringLiteral("the system does not enforce the access list of %1 (Wine run by root does not)").arg(path)
+                         : QStringLiteral("the system does not enforce the read-only attribute of %1 (Wine run by root does not)").arg(path);
+        restore();
+        m_ok = false;
+    }
+}
+
+Unwritable::~Unwritable()
+{
+    restore();
+}
+
+void Unwritable::restore()
+{
+    if (m_ok) {
+        if (m_folderSecurity) {
+            PACL oldAcl = nullptr;
+            BOOL present = FALSE;
+            BOOL defaulted = FALSE;
+            GetSecurityDescriptorDacl(m_folderSecurity, &present, &oldAcl, &defaulted);
+            std::wstring name = QDir::toNativeSeparators(m_path).toStdWString();
+            SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  present ? oldAcl : nullptr, nullptr);
+        } else {
+            QFile::setPermissions(m_path, m_permissions);
+        }
+    }
+    if (m_folderSecurity)
+        LocalFree(m_folderSecurity);
+    m_folderSecurity = nullptr;
+}
+
+ScopedTmpfs::ScopedTmpfs(const QString &path, const char *)
+    : m_path(QFile::encodeName(path))
+    , m_error(QStringLiteral("a file system of a set size to fill needs Linux's tmpfs"))
+{
+}
+
+ScopedTmpfs::~ScopedTmpfs() = default;
+
+qint64 freeBytes(const QString &path)
+{
+    return QStorageInfo(path).bytesAvailable();
+}
+
+#else
 
 namespace {
 
@@ -176,3 +448,5 @@ qint64 freeBytes(const QString &path)
         return -1;
     return qint64(stats.f_bavail) * qint64(stats.f_frsize);
 }
+
+#endif
