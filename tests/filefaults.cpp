@@ -137,6 +137,12 @@ int runUnderStrace(const QStringList &strace, const QString &program, const QStr
                    bool *killed, QString *output)
 {
     QProcess process;
+    // LeakSanitizer cannot work in a traced process; the sanitizer build checks leaks elsewhere.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral("strace"),
                   QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null")}
                           + strace + QStringList{program} + arguments);
