@@ -49,6 +49,14 @@ void showError(const QString &text)
     showWarning(QStringLiteral("Velmora Error"), text);
 }
 
+// Tells that the file could not be read, or could not be written with `writeMessage`, and why.
+void showFileError(ConfigFile::Step failedStep, const QString &writeMessage, const QString &fileName,
+                   const QString &reason)
+{
+    const QString message = failedStep == ConfigFile::Step::Read ? QStringLiteral("Cannot read %1: %2.") : writeMessage;
+    showError(message.arg(QDir::toNativeSeparators(fileName), reason));
+}
+
 bool isTrue(const QString &value)
 {
     return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
@@ -217,9 +225,9 @@ bool askHostAddress(QWidget *window, const QString &clientFile)
     const QString address = HostAddress::dotted(*numbers);
     const auto rewrite = [&address](QStringList lines) { return EmulatorLaunch::withHostAddress(lines, address); };
     QString error;
-    if (!ConfigFile::rewriteLines(clientFile, rewrite, &error))
-        showError(QStringLiteral("Cannot write the host address into %1: %2.")
-                          .arg(QDir::toNativeSeparators(clientFile), error));
+    ConfigFile::Step failedStep;
+    if (!ConfigFile::rewriteLines(clientFile, rewrite, &error, &failedStep))
+        showFileError(failedStep, QStringLiteral("Cannot write the host address into %1: %2."), clientFile, error);
     return true;
 }
 
@@ -355,8 +363,8 @@ void Widget::write_settings_file(QString fileName)
 
     const KeyLines keyLines = settingsKeyLines(basic_page, advanced_page);
     QString error;
+    ConfigFile::Step failedStep;
     const auto rewrite = [&keyLines](QStringList lines) { return rewriteSettings(std::move(lines), keyLines); };
-    if (!ConfigFile::rewriteLines(fileName, rewrite, &error))
-        showError(QStringLiteral("Cannot save the settings to %1: %2.")
-                          .arg(QDir::toNativeSeparators(fileName), error));
+    if (!ConfigFile::rewriteLines(fileName, rewrite, &error, &failedStep))
+        showFileError(failedStep, QStringLiteral("Cannot save the settings to %1: %2."), fileName, error);
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,9 +142,11 @@ void TestSaveSettings::skipsMissingFiles()
 void TestSaveSettings::reportsFileThatCannotBeSaved_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("read-only file") << "read-only";
-    QTest::newRow("folder in place of the file") << "folder";
-    QTest::newRow("disk full during the save") << "full";
+    QTest::addColumn<QString>("message"); // a pattern of the whole text; %1: the file
+    const QString cannotSave = QStringLiteral("Cannot save the settings to %1: ");
+    QTest::newRow("read-only file") << "read-only" << cannotSave + QStringLiteral(".+\\.");
+    QTest::newRow("folder in place of the file") << "folder" << QStringLiteral("Cannot read %1: Not a regular file\\.");
+    QTest::newRow("disk full during the save") << "full" << cannotSave + QStringLiteral("No space left on device\\.");
 }
 
 // The main file fails; its old content stays whole, the user is told which file and why, and the
@@ -151,6 +154,7 @@ void TestSaveSettings::reportsFileThatCannotBeSaved_data()
 void TestSaveSettings::reportsFileThatCannotBeSaved()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, message);
     const QString folder = m_dir.filePath(QStringLiteral("fails-") + kind);
 
     std::unique_ptr<ScopedTmpfs> disk;
@@ -190,8 +194,9 @@ void TestSaveSettings::reportsFileThatCannotBeSaved()
 
     QCOMPARE(warnings.size(), 1);
     QCOMPARE(warnings.at(0).title, QStringLiteral("Velmora Error"));
-    const QString start = QStringLiteral("Cannot save the settings to %1: ").arg(QDir::toNativeSeparators(main));
-    QVERIFY2(warnings.at(0).text.startsWith(start) && warnings.at(0).text.size() > start.size() + 1,
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+            message.arg(QRegularExpression::escape(QDir::toNativeSeparators(main)))));
+    QVERIFY2(pattern.match(warnings.at(0).text).hasMatch() && !warnings.at(0).text.contains(QLatin1String("Unknown error")),
              qPrintable(warnings.at(0).text));
     if (kind == QLatin1String("folder"))
         QVERIFY(QFileInfo(main).isDir());

@@ -11,7 +11,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -175,4 +178,27 @@ qint64 freeBytes(const QString &path)
     if (::statvfs(QFile::encodeName(path).constData(), &stats) != 0)
         return -1;
     return qint64(stats.f_bavail) * qint64(stats.f_frsize);
+}
+
+Watchdog::Watchdog(int milliseconds, const QString &what)
+{
+    const QByteArray text = what.toLocal8Bit();
+    m_thread = std::thread([this, milliseconds, text] {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_gone.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_done; }))
+            return;
+        std::fprintf(stderr, "FAIL!  : %s did not end within %d ms\n", text.constData(), milliseconds);
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    });
+}
+
+Watchdog::~Watchdog()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_done = true;
+    }
+    m_gone.notify_one();
+    m_thread.join();
 }
