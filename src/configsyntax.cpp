@@ -45,14 +45,19 @@ const std::array<QLatin1String, 12> otherSections = {
     QLatin1String("serial"), QLatin1String("dos"), QLatin1String("ipx"), QLatin1String("autoexec"),
 };
 
+bool isNamed(QStringView name, QLatin1String wanted)
+{
+    return name.size() == wanted.size() && name.compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
 Section sectionNamed(QStringView name)
 {
-    if (name.compare(QLatin1String("sdl"), Qt::CaseInsensitive) == 0)
+    if (isNamed(name, QLatin1String("sdl")))
         return Section::Sdl;
-    if (name.compare(QLatin1String("render"), Qt::CaseInsensitive) == 0)
+    if (isNamed(name, QLatin1String("render")))
         return Section::Render;
     for (QLatin1String other : otherSections) {
-        if (name.compare(other, Qt::CaseInsensitive) == 0)
+        if (isNamed(name, other))
             return Section::Other;
     }
     return Section::Unknown;
@@ -63,9 +68,12 @@ Section sectionNamed(QStringView name)
 Line Reader::next(QStringView line)
 {
     Line read;
-    const QStringView text = trimmed(line);
-    if (text.isEmpty() || text.front() == u'#' || text.front() == u'%')
+    qsizetype start = 0;
+    while (start < line.size() && isBlank(line[start]))
+        ++start;
+    if (start == line.size())
         return read;
+    const QStringView text = line.sliced(start); // blanks at its end are trimmed where they matter
     if (text.front() == u'[') {
         const qsizetype close = text.indexOf(u']');
         if (close < 0)
@@ -78,7 +86,8 @@ Line Reader::next(QStringView line)
     }
     // Settings of other sections are none of the program's business; most lines of a large file
     // are there, in [autoexec].
-    if (m_section != Section::Sdl && m_section != Section::Render)
+    if (text.front() == u'#' || text.front() == u'%'
+        || (m_section != Section::Sdl && m_section != Section::Render))
         return read;
     const qsizetype equals = text.indexOf(u'=');
     if (equals < 0)
