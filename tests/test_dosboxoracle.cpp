@@ -8,6 +8,8 @@
 #include <QCommandLinkButton>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QSlider>
 #include <QStandardPaths>
