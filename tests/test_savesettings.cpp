@@ -22,10 +22,12 @@ namespace {
 // What a save writes for the values setPages() gives the pages.
 const QByteArray sdlKeys =
         "output=OpenGL\nfullscreen=true\nwindowresolution=1024x768\nfulldouble=true\nsensitivity=250\n";
-const QByteArray renderKeys = "aspect=true\nscaler=\n";
+// The scaler list shows no item, so nothing is written for it.
+const QByteArray renderKeys = "aspect=true\n";
 const QByteArray allKeysAppended = "\n[sdl]\n" + sdlKeys + "\n[render]\n" + renderKeys;
 
-// Every value differs from the window's initial one; the scaler list is left with no current item.
+// Every value differs from the window's initial one; the scaler list is left with no current item,
+// as when the file's scaler is none of its items.
 void setPages(Widget &widget)
 {
     widget.basic_page->output_combo->setCurrentText(QStringLiteral("OpenGL"));
@@ -92,8 +94,9 @@ private:
 
 void TestSaveSettings::savesPagesIntoTheFile()
 {
-    // CRLF line ends, no line end after the last line, keys with other values, a trailing comment,
-    // a key in the wrong letter case and DOS code-page bytes in [autoexec].
+    // CRLF line ends, no line end after the last line, keys with other values, a key in other
+    // letter case with blanks around "=", a trailing comment, a key in a foreign section, a scaler
+    // line that stays because the list shows no item, and DOS code-page bytes in [autoexec].
     Game game(m_dir.filePath(QStringLiteral("fixture")));
     QVERIFY(QFile::copy(QStringLiteral(VELMORA_TEST_DATA "/save/game.conf"), game.file(".conf")));
     const QByteArray expected = readFile(QStringLiteral(VELMORA_TEST_DATA "/save/game.saved.conf"));
@@ -121,7 +124,7 @@ void TestSaveSettings::savesEveryFileOfTheGame()
 
     QCOMPARE(readFile(game.file(".conf")),
              "[sdl]\nfullscreen=true\nwindowresolution=1024x768\nfulldouble=true\nsensitivity=250\noutput=OpenGL\n"
-             "[render]\naspect=true\nscaler=\n");
+             "[render]\naspect=true\nscaler=normal2x\n");
     QCOMPARE(readFile(game.file("_addon.conf")), "[autoexec]\nmount c .\n" + allKeysAppended);
     QCOMPARE(readFile(game.file("_setup.conf")), allKeysAppended);
     for (const char *ending : {"_single.conf", "_client.conf", "_server.conf"})
