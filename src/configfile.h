@@ -22,21 +22,35 @@ QStringList splitLines(const QByteArray &bytes);
 // Each line as Latin-1 bytes followed by a single line feed.
 QByteArray joinLines(const QStringList &lines);
 
-// Reads the whole file into `lines`. On failure returns false and says why in `errorString`.
+// Reads the whole file into `lines`. Only a regular file is read (a symbolic link to one is
+// followed); anything else is refused without waiting on it. On failure returns false and says why
+// in `errorString`.
 bool readLines(const QString &fileName, QStringList *lines, QString *errorString = nullptr);
 
-// Replaces the file's content with `lines` atomically: a write that fails leaves the old file whole.
-// Where no new file can be made beside it, a writable file is written in place. The file keeps its
-// permissions, and a symbolic link keeps pointing at the file it named.
+// Replaces the file's content with `lines`, or makes the file when there is none. A write that
+// fails, a full disk, an I/O error or a kill at any moment leaves the old content whole:
+// - Normally the new content goes into a new file beside the old one, which takes the old file's
+//   owner, group, mode and extended attributes, reaches the disk, and only then takes the old
+//   one's place. A symbolic link keeps pointing at the file it named.
+// - A file with other names (hard links), or in a folder that takes no new file, is written over,
+//   after the disk has been found to have room and its old content has been copied into a backup:
+//   beside the file where its folder takes one, else in the user's cache folder. The backup goes
+//   once the new content is on the disk; should writing fail and the old content not be put back,
+//   the backup stays and `errorString` names it.
+// Only a regular file is written. On failure returns false and says why in `errorString`.
 bool writeLines(const QString &fileName, const QStringList &lines, QString *errorString = nullptr);
 
+// The step of a rewrite that failed.
+enum class Step { Read, Write };
+
 // Reads the file, hands its lines to `rewrite` and writes the lines it returns back as writeLines
-// does. On failure to read or to write returns false and says why in `errorString`.
+// does. On failure to read or to write returns false, says why in `errorString` and which step
+// failed in `failedStep`.
 // The lines handed over share one copy of the file's text instead of each holding its own, which
 // spares a large file a string allocation for every line; they are valid only during the call, so
 // `rewrite` must keep none of them.
 bool rewriteLines(const QString &fileName, const std::function<QStringList(QStringList)> &rewrite,
-                  QString *errorString = nullptr);
+                  QString *errorString = nullptr, Step *failedStep = nullptr);
 
 } // namespace ConfigFile
 

@@ -3,42 +3,64 @@
 namespace SettingsKeys {
 
 namespace {
-const std::array<QLatin1String, keyCount> prefixes = {
-    QLatin1String("output="),
-    QLatin1String("fullscreen="),
-    QLatin1String("aspect="),
-    QLatin1String("scaler="),
-    QLatin1String("windowresolution="),
-    QLatin1String("fulldouble="),
-    QLatin1String("sensitivity="),
+
+struct KeyInfo {
+    QLatin1String prefix;
+    ConfigSyntax::Section section;
 };
+
+using ConfigSyntax::Section;
+
+const std::array<KeyInfo, keyCount> keys = {{
+    {QLatin1String("output="), Section::Sdl},
+    {QLatin1String("fullscreen="), Section::Sdl},
+    {QLatin1String("aspect="), Section::Render},
+    {QLatin1String("scaler="), Section::Render},
+    {QLatin1String("windowresolution="), Section::Sdl},
+    {QLatin1String("fulldouble="), Section::Sdl},
+    {QLatin1String("sensitivity="), Section::Sdl},
+}};
+
 } // namespace
 
 QLatin1String prefix(int key)
 {
-    return prefixes.at(key);
+    return keys.at(key).prefix;
 }
 
-int matchKey(const QString &line)
+ConfigSyntax::Section section(int key)
 {
-    // Most lines of a file are no key lines; their first character already tells.
-    if (line.isEmpty())
+    return keys.at(key).section;
+}
+
+int keyOf(const ConfigSyntax::Line &line)
+{
+    if (line.kind != ConfigSyntax::Line::Setting
+        || (line.section != Section::Sdl && line.section != Section::Render))
         return -1;
-    const QChar first = line.front();
     for (int key = 0; key < keyCount; ++key) {
-        if (first == QLatin1Char(prefixes[key].front()) && line.startsWith(prefixes[key], Qt::CaseSensitive))
+        const QLatin1String name = keys[key].prefix.chopped(1);
+        if (keys[key].section == line.section && line.name.size() == name.size()
+            && line.name.compare(name, Qt::CaseInsensitive) == 0)
             return key;
     }
     return -1;
 }
 
+Qt::CaseSensitivity itemCase(int key)
+{
+    return key == Scaler ? Qt::CaseSensitive : Qt::CaseInsensitive;
+}
+
 Values readValues(const QStringList &lines)
 {
     Values values;
+    ConfigSyntax::Reader reader;
     for (const QString &line : lines) {
-        const int key = matchKey(line);
+        const ConfigSyntax::Line read = reader.next(line);
+        const int key = keyOf(read);
         if (key >= 0)
-            values[key] = line.mid(prefixes[key].size());
+            values[key] = read.value.toString();
     }
     return values;
 }

@@ -1,6 +1,7 @@
 #include "widget.h"
 
 #include "configfile.h"
+#include "configsyntax.h"
 #include "emulatorlaunch.h"
 #include "gameregistry.h"
 #include "hostaddress.h"
@@ -49,9 +50,14 @@ void showError(const QString &text)
     showWarning(QStringLiteral("Velmora Error"), text);
 }
 
-bool isTrue(const QString &value)
+// Tells that the file could not be read, or could not be written with `writeMessage`, and why.
+void showFileError(ConfigFile::Step failedStep, const QString &writeMessage, const QString &fileName,
+                   const QString &reason)
 {
-    return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    const QString message = failedStep == ConfigFile::Step::Read ? QStringLiteral("Cannot read %1: %2.") : writeMessage;
+    // Windows' own texts end with a full stop; the message adds its own.
+    const QString text = reason.endsWith(QLatin1Char('.')) ? reason.chopped(1) : reason;
+    showError(message.arg(QDir::toNativeSeparators(fileName), text));
 }
 
 // The whole item text must match, letter case ignored; no match leaves the box with no current item.
@@ -217,9 +223,9 @@ bool askHostAddress(QWidget *window, const QString &clientFile)
     const QString address = HostAddress::dotted(*numbers);
     const auto rewrite = [&address](QStringList lines) { return EmulatorLaunch::withHostAddress(lines, address); };
     QString error;
-    if (!ConfigFile::rewriteLines(clientFile, rewrite, &error))
-        showError(QStringLiteral("Cannot write the host address into %1: %2.")
-                          .arg(QDir::toNativeSeparators(clientFile), error));
+    ConfigFile::Step failedStep;
+    if (!ConfigFile::rewriteLines(clientFile, rewrite, &error, &failedStep))
+        showFileError(failedStep, QStringLiteral("Cannot write the host address into %1: %2."), clientFile, error);
     return true;
 }
 
@@ -295,23 +301,31 @@ bool Widget::read_settings(QString rostikgame)
     if (!ConfigFile::readLines(ConfigFile::filePath(game_path, dosbox_conf, QStringLiteral(".conf")), &lines))
         return true;
 
-    // Only the keys the file names change; every other setting keeps the value it had.
-    const SettingsKeys::Values values = SettingsKeys::readValues(lines);
+    // Only the keys the file sets change; every other setting keeps the value it had. Each shows
+    // what the emulator makes of the file.
     using namespace SettingsKeys;
-    if (values[Output])
-        selectComboItem(basic_page->output_combo, *values[Output]);
-    if (values[Fullscreen])
-        basic_page->fullscreen_check->setChecked(isTrue(*values[Fullscreen]));
-    if (values[Aspect])
-        advanced_page->aspect_check->setChecked(isTrue(*values[Aspect]));
-    if (values[Scaler])
-        selectComboItem(advanced_page->scaler_combo, *values[Scaler]);
-    if (values[WindowResolution])
-        selectComboItem(advanced_page->resolution_combo, *values[WindowResolution]);
-    if (values[FullDouble])
-        advanced_page->fulldouble_check->setChecked(isTrue(*values[FullDouble]));
+    const Values values = readValues(lines);
+    const auto showItem = [&values](QComboBox *combo, int key) {
+        if (values[key]) {
+            const Qt::MatchFlags match = itemCase(key) == Qt::CaseSensitive
+                    ? Qt::MatchFixedString | Qt::MatchCaseSensitive
+                    : Qt::MatchFixedString;
+            combo->setCurrentIndex(combo->findText(*values[key], match));
+        }
+    };
+    const auto showFlag = [&values](QCheckBox *box, int key) {
+        if (values[key])
+            box->setChecked(ConfigSyntax::readFlag(*values[key]));
+    };
+    showItem(basic_page->output_combo, Output);
+    showFlag(basic_page->fullscreen_check, Fullscreen);
+    showFlag(advanced_page->aspect_check, Aspect);
+    showItem(advanced_page->scaler_combo, Scaler);
+    showItem(advanced_page->resolution_combo, WindowResolution);
+    showFlag(advanced_page->fulldouble_check, FullDouble);
     if (values[Sensitivity]) {
-        const int sensitivity = values[Sensitivity]->toInt(nullptr, 10);
+        // The slider and the spin box keep the number within their range.
+        const int sensitivity = ConfigSyntax::readNumber(*values[Sensitivity]);
         advanced_page->sensitivity_slider->setValue(sensitivity);
         advanced_page->sensitivity_spin->setValue(sensitivity);
     }
@@ -320,21 +334,27 @@ bool Widget::read_settings(QString rostikgame)
 
 namespace {
 
-// The line each key is saved as, built from what the pages show now.
+// The line each key is saved as, built from what the pages show now. A list that shows no item
+// has no line: the file's value, which the list cannot show, stays.
 KeyLines settingsKeyLines(const WidgetBasicSettings *basic, const WidgetAdvancedSettings *advanced)
 {
     using namespace SettingsKeys;
     const auto line = [](int key, const QString &value) { return QString(prefix(key)) + value; };
-    const auto flag = [](const QCheckBox *box) {
-        return box->isChecked() ? QStringLiteral("true") : QStringLiteral("false");
+    const auto flag = [&line](int key, const QCheckBox *box) {
+        return line(key, box->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
+    };
+    const auto item = [&line](int key, const QComboBox *combo) -> std::optional<QString> {
+        if (combo->currentIndex() < 0)
+            return std::nullopt;
+        return line(key, combo->currentText());
     };
     KeyLines lines;
-    lines[Output] = line(Output, basic->output_combo->currentText());
-    lines[Fullscreen] = line(Fullscreen, flag(basic->fullscreen_check));
-    lines[Aspect] = line(Aspect, flag(advanced->aspect_check));
-    lines[Scaler] = line(Scaler, advanced->scaler_combo->currentText());
-    lines[WindowResolution] = line(WindowResolution, advanced->resolution_combo->currentText());
-    lines[FullDouble] = line(FullDouble, flag(advanced->fulldouble_check));
+    lines[Output] = item(Output, basic->output_combo);
+    lines[Fullscreen] = flag(Fullscreen, basic->fullscreen_check);
+    lines[Aspect] = flag(Aspect, advanced->aspect_check);
+    lines[Scaler] = item(Scaler, advanced->scaler_combo);
+    lines[WindowResolution] = item(WindowResolution, advanced->resolution_combo);
+    lines[FullDouble] = flag(FullDouble, advanced->fulldouble_check);
     lines[Sensitivity] = line(Sensitivity, QString::number(advanced->sensitivity_slider->value()));
     return lines;
 }
@@ -355,8 +375,8 @@ void Widget::write_settings_file(QString fileName)
 
     const KeyLines keyLines = settingsKeyLines(basic_page, advanced_page);
     QString error;
+    ConfigFile::Step failedStep;
     const auto rewrite = [&keyLines](QStringList lines) { return rewriteSettings(std::move(lines), keyLines); };
-    if (!ConfigFile::rewriteLines(fileName, rewrite, &error))
-        showError(QStringLiteral("Cannot save the settings to %1: %2.")
-                          .arg(QDir::toNativeSeparators(fileName), error));
+    if (!ConfigFile::rewriteLines(fileName, rewrite, &error, &failedStep))
+        showFileError(failedStep, QStringLiteral("Cannot save the settings to %1: %2."), fileName, error);
 }

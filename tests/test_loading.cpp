@@ -77,37 +77,70 @@ void TestLoading::keysApplied_data()
     QTest::newRow("empty file") << QByteArray() << initial;
     QTest::newRow("all seven")
             << QByteArray("[sdl]\nfullscreen=true\nfulldouble=TRUE\noutput=opengl\nwindowresolution=1280X1024\n"
-                          "sensitivity=250\n[render]\naspect=True\nscaler=HQ3X\n")
+                          "sensitivity=250\n[render]\naspect=True\nscaler=hq3x\n")
             << QStringLiteral("output=OpenGL fullscreen=true aspect=true scaler=hq3x windowresolution=1280x1024 "
                               "fulldouble=true sensitivity=250/250");
-    QTest::newRow("last occurrence wins: false") << QByteArray("fullscreen=true\nfullscreen=false\n") << initial;
+    QTest::newRow("last occurrence wins: false")
+            << QByteArray("[sdl]\nfullscreen=true\nfullscreen=false\n") << initial;
     QTest::newRow("last occurrence wins: true")
-            << QByteArray("fullscreen=false\nfullscreen=true\n") << with("fullscreen=false", "fullscreen=true");
-    QTest::newRow("check box yes") << QByteArray("fullscreen=true\nfullscreen=yes\n") << initial;
-    QTest::newRow("check box 1") << QByteArray("aspect=1\n") << initial;
-    QTest::newRow("check box on") << QByteArray("aspect=on\n") << initial;
-    QTest::newRow("check box empty") << QByteArray("aspect=true\naspect=\n") << initial;
-    QTest::newRow("check box blank before true") << QByteArray("aspect= true\n") << initial;
-    QTest::newRow("check box comment after true") << QByteArray("aspect=true # on\n") << initial;
-    QTest::newRow("combo in other case") << QByteArray("output=surface\noutput=ddraw\n") << with("Surface", "DDraw");
-    QTest::newRow("combo value matching nothing")
-            << QByteArray("output=opengl\noutput=vulkan\n") << with("output=Surface", "output=");
-    QTest::newRow("combo value with comment") << QByteArray("scaler=hq2x # best\n") << with("normal2x", "");
-    QTest::newRow("sensitivity 0") << QByteArray("sensitivity=0\n") << with("100/100", "1/1");
-    QTest::newRow("sensitivity 5000") << QByteArray("sensitivity=5000\n") << with("100/100", "1000/1000");
-    QTest::newRow("sensitivity abc") << QByteArray("sensitivity=abc\n") << with("100/100", "1/1");
-    QTest::newRow("sensitivity empty") << QByteArray("sensitivity=\n") << with("100/100", "1/1");
-    QTest::newRow("sensitivity 250") << QByteArray("sensitivity=250\n") << with("100/100", "250/250");
-    QTest::newRow("key after a blank") << QByteArray(" output=OpenGL\n") << initial;
-    QTest::newRow("key after a tab") << QByteArray("\toutput=OpenGL\n") << initial;
-    QTest::newRow("key in other case") << QByteArray("Output=OpenGL\nFULLSCREEN=true\n") << initial;
-    QTest::newRow("blanks around equals sign") << QByteArray("output = OpenGL\n") << initial;
-    QTest::newRow("commented out") << QByteArray("#output=OpenGL\n") << initial;
-    QTest::newRow("key in a foreign section") << QByteArray("[render]\noutput=opengl\n") << with("Surface", "OpenGL");
+            << QByteArray("[sdl]\nfullscreen=false\nfullscreen=true\n") << with("fullscreen=false", "fullscreen=true");
+    QTest::newRow("last occurrence wins across two [sdl] sections")
+            << QByteArray("[sdl]\noutput=opengl\n[render]\n[sdl]\noutput=overlay\n") << with("Surface", "Overlay");
+
+    // A check box shows what the emulator takes the value for (more values in test_configsyntax).
+    QTest::newRow("check boxes 1, on, yes")
+            << QByteArray("[sdl]\nfullscreen=1\nfulldouble=on\n[render]\naspect=yes\n")
+            << with("fullscreen=false", "fullscreen=true")
+                       .replace("aspect=false", "aspect=true")
+                       .replace("fulldouble=false", "fulldouble=true");
+    QTest::newRow("check boxes empty, true with a comment")
+            << QByteArray("[sdl]\nfullscreen=\n[render]\naspect=true # on\n")
+            << with("fullscreen=false", "fullscreen=true").replace("aspect=false", "aspect=true");
+    QTest::newRow("check boxes 0, off, Disabled")
+            << QByteArray("[sdl]\nfullscreen=true\nfullscreen=0\nfulldouble=off\n[render]\naspect=Disabled\n") << initial;
+
+    QTest::newRow("list item in other case") << QByteArray("[sdl]\noutput=surface\noutput=ddraw\n") << with("Surface", "DDraw");
+    QTest::newRow("list value matching nothing")
+            << QByteArray("[sdl]\noutput=opengl\noutput=vulkan\n") << with("output=Surface", "output=");
+    QTest::newRow("list value with comment") << QByteArray("[render]\nscaler=hq2x # best\n") << with("normal2x", "");
+    QTest::newRow("list value with trailing blanks")
+            << QByteArray("[sdl]\noutput=opengl \t\n[render]\nscaler=tv2x  \n")
+            << with("Surface", "OpenGL").replace("normal2x", "tv2x");
+    // The emulator takes the scaler's name only in lower case and uses its default for "HQ3X".
+    QTest::newRow("scaler in capitals") << QByteArray("[render]\nscaler=HQ3X\n") << with("normal2x", "");
+    QTest::newRow("window size in capitals")
+            << QByteArray("[sdl]\nwindowresolution=1024X768\n") << with("original", "1024x768");
+
+    QTest::newRow("sensitivity 0") << QByteArray("[sdl]\nsensitivity=0\n") << with("100/100", "1/1");
+    QTest::newRow("sensitivity 5000") << QByteArray("[sdl]\nsensitivity=5000\n") << with("100/100", "1000/1000");
+    QTest::newRow("sensitivity abc") << QByteArray("[sdl]\nsensitivity=abc\n") << with("100/100", "1/1");
+    QTest::newRow("sensitivity empty") << QByteArray("[sdl]\nsensitivity=\n") << with("100/100", "1/1");
+    QTest::newRow("sensitivity 250") << QByteArray("[sdl]\nsensitivity=250\n") << with("100/100", "250/250");
+    QTest::newRow("sensitivity with a comment")
+            << QByteArray("[sdl]\nsensitivity=40 # mouse speed\n") << with("100/100", "40/40");
+
+    // Which lines set a key.
+    QTest::newRow("key after blanks and tabs")
+            << QByteArray("[sdl]\n output=OpenGL\n\tfullscreen=true\n") << with("output=Surface fullscreen=false",
+                                                                              "output=OpenGL fullscreen=true");
+    QTest::newRow("key in other case")
+            << QByteArray("[SDL]\nOutput=OpenGL\nFULLSCREEN=true\n") << with("output=Surface fullscreen=false",
+                                                                             "output=OpenGL fullscreen=true");
+    QTest::newRow("blanks around equals sign")
+            << QByteArray("[sdl]\noutput = OpenGL\nfullscreen\t=\ttrue\n")
+            << with("output=Surface fullscreen=false", "output=OpenGL fullscreen=true");
+    QTest::newRow("commented out") << QByteArray("[sdl]\n#output=OpenGL\n % fullscreen=true\n") << initial;
+    QTest::newRow("key in a foreign section")
+            << QByteArray("[render]\noutput=opengl\n[sdl]\naspect=true\n[autoexec]\nfullscreen=true\n") << initial;
+    QTest::newRow("key before any header") << QByteArray("output=opengl\n[sdl]\n") << initial;
+    QTest::newRow("unknown header leaves the section before it")
+            << QByteArray("[sdl]\n[glide]\noutput=opengl\n[render]\n[ sdl]\nfullscreen=true\n")
+            << with("Surface", "OpenGL");
     QTest::newRow("CRLF line ends")
             << QByteArray("[sdl]\r\nfullscreen=true\r\noutput=ddraw\r\n[render]\r\nscaler=tv2x\r\n")
             << with("output=Surface fullscreen=false", "output=DDraw fullscreen=true").replace("normal2x", "tv2x");
-    QTest::newRow("UTF-16 byte-order mark") << QByteArray("\xFF\xFE\noutput=ddraw\n") << with("Surface", "DDraw");
+    QTest::newRow("UTF-16 byte-order mark")
+            << QByteArray("\xFF\xFE\n[sdl]\noutput=ddraw\n") << with("Surface", "DDraw");
 }
 
 void TestLoading::keysApplied()
@@ -141,7 +174,7 @@ void TestLoading::settingMissingFromFileKeepsEarlierGamesValue()
 {
     QTemporaryDir dir;
     ScopedRegistry registry(dir.filePath("registry.ini"), registryFor(dir));
-    writeFile(dir.filePath("game/game.conf"), "output=opengl\nsensitivity=40\n");
+    writeFile(dir.filePath("game/game.conf"), "[sdl]\noutput=opengl\nsensitivity=40\n");
     writeFile(dir.filePath("other/other.conf"), "[sdl]\nfullscreen=true\n");
 
     Widget window;
@@ -179,7 +212,7 @@ void TestLoading::loadStopsAtMissingValue()
 
     QTemporaryDir dir;
     ScopedRegistry registry(dir.filePath("registry.ini"), registryFor(dir));
-    writeFile(dir.filePath("game/game.conf"), "output=opengl\n");
+    writeFile(dir.filePath("game/game.conf"), "[sdl]\noutput=opengl\n");
     Widget window;
     QVERIFY(readSettings(window, "GAME"));
 

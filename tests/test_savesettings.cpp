@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,10 +22,12 @@ namespace {
 // What a save writes for the values setPages() gives the pages.
 const QByteArray sdlKeys =
         "output=OpenGL\nfullscreen=true\nwindowresolution=1024x768\nfulldouble=true\nsensitivity=250\n";
-const QByteArray renderKeys = "aspect=true\nscaler=\n";
+// The scaler list shows no item, so nothing is written for it.
+const QByteArray renderKeys = "aspect=true\n";
 const QByteArray allKeysAppended = "\n[sdl]\n" + sdlKeys + "\n[render]\n" + renderKeys;
 
-// Every value differs from the window's initial one; the scaler list is left with no current item.
+// Every value differs from the window's initial one; the scaler list is left with no current item,
+// as when the file's scaler is none of its items.
 void setPages(Widget &widget)
 {
     widget.basic_page->output_combo->setCurrentText(QStringLiteral("OpenGL"));
@@ -91,8 +94,9 @@ private:
 
 void TestSaveSettings::savesPagesIntoTheFile()
 {
-    // CRLF line ends, no line end after the last line, keys with other values, a trailing comment,
-    // a key in the wrong letter case and DOS code-page bytes in [autoexec].
+    // CRLF line ends, no line end after the last line, keys with other values, a key in other
+    // letter case with blanks around "=", a trailing comment, a key in a foreign section, a scaler
+    // line that stays because the list shows no item, and DOS code-page bytes in [autoexec].
     Game game(m_dir.filePath(QStringLiteral("fixture")));
     QVERIFY(QFile::copy(QStringLiteral(VELMORA_TEST_DATA "/save/game.conf"), game.file(".conf")));
     const QByteArray expected = readFile(QStringLiteral(VELMORA_TEST_DATA "/save/game.saved.conf"));
@@ -120,7 +124,7 @@ void TestSaveSettings::savesEveryFileOfTheGame()
 
     QCOMPARE(readFile(game.file(".conf")),
              "[sdl]\nfullscreen=true\nwindowresolution=1024x768\nfulldouble=true\nsensitivity=250\noutput=OpenGL\n"
-             "[render]\naspect=true\nscaler=\n");
+             "[render]\naspect=true\nscaler=normal2x\n");
     QCOMPARE(readFile(game.file("_addon.conf")), "[autoexec]\nmount c .\n" + allKeysAppended);
     QCOMPARE(readFile(game.file("_setup.conf")), allKeysAppended);
     for (const char *ending : {"_single.conf", "_client.conf", "_server.conf"})
@@ -141,9 +145,11 @@ void TestSaveSettings::skipsMissingFiles()
 void TestSaveSettings::reportsFileThatCannotBeSaved_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("read-only file") << "read-only";
-    QTest::newRow("folder in place of the file") << "folder";
-    QTest::newRow("disk full during the save") << "full";
+    QTest::addColumn<QString>("message"); // a pattern of the whole text; %1: the file
+    const QString cannotSave = QStringLiteral("Cannot save the settings to %1: ");
+    QTest::newRow("read-only file") << "read-only" << cannotSave + QStringLiteral(".+\\.");
+    QTest::newRow("folder in place of the file") << "folder" << QStringLiteral("Cannot read %1: Not a regular file\\.");
+    QTest::newRow("disk full during the save") << "full" << cannotSave + QStringLiteral("No space left on device\\.");
 }
 
 // The main file fails; its old content stays whole, the user is told which file and why, and the
@@ -151,6 +157,7 @@ void TestSaveSettings::reportsFileThatCannotBeSaved_data()
 void TestSaveSettings::reportsFileThatCannotBeSaved()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, message);
     const QString folder = m_dir.filePath(QStringLiteral("fails-") + kind);
 
     std::unique_ptr<ScopedTmpfs> disk;
@@ -190,8 +197,9 @@ void TestSaveSettings::reportsFileThatCannotBeSaved()
 
     QCOMPARE(warnings.size(), 1);
     QCOMPARE(warnings.at(0).title, QStringLiteral("Velmora Error"));
-    const QString start = QStringLiteral("Cannot save the settings to %1: ").arg(QDir::toNativeSeparators(main));
-    QVERIFY2(warnings.at(0).text.startsWith(start) && warnings.at(0).text.size() > start.size() + 1,
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+            message.arg(QRegularExpression::escape(QDir::toNativeSeparators(main)))));
+    QVERIFY2(pattern.match(warnings.at(0).text).hasMatch() && !warnings.at(0).text.contains(QLatin1String("Unknown error")),
              qPrintable(warnings.at(0).text));
     if (kind == QLatin1String("folder"))
         QVERIFY(QFileInfo(main).isDir());

@@ -14,7 +14,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -450,3 +453,26 @@ qint64 freeBytes(const QString &path)
 }
 
 #endif
+
+Watchdog::Watchdog(int milliseconds, const QString &what)
+{
+    const QByteArray text = what.toLocal8Bit();
+    m_thread = std::thread([this, milliseconds, text] {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_gone.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_done; }))
+            return;
+        std::fprintf(stderr, "FAIL!  : %s did not end within %d ms\n", text.constData(), milliseconds);
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    });
+}
+
+Watchdog::~Watchdog()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_done = true;
+    }
+    m_gone.notify_one();
+    m_thread.join();
+}

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 class QTabWidget;
 class QTimer;
 
@@ -144,5 +148,22 @@ private:
 
 // Bytes an unprivileged writer can still put on the file system that holds `path`.
 qint64 freeBytes(const QString &path);
+
+// Ends the test program with a failure when it is still alive `milliseconds` after the watchdog
+// was made and the watchdog has not gone yet: a call that hangs fails the run instead of stalling it.
+class Watchdog
+{
+public:
+    Watchdog(int milliseconds, const QString &what);
+    ~Watchdog();
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_gone;
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 #endif

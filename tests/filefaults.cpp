@@ -1,0 +1,160 @@
+#include "filefaults.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString failure(const QString &what)
+{
+    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+QString makeFifo(const QString &path)
+{
+    return ::mkfifo(encoded(path).constData(), 0644) == 0 ? QString() : failure(QStringLiteral("mkfifo"));
+}
+
+QString makeLink(const QString &target, const QString &path)
+{
+    return ::symlink(encoded(target).constData(), encoded(path).constData()) == 0 ? QString()
+                                                                                   : failure(QStringLiteral("symlink"));
+}
+
+} // namespace
+
+QString makeOddFile(const QString &kind, const QString &path)
+{
+    if (kind == QLatin1String("FIFO"))
+        return makeFifo(path);
+    if (kind == QLatin1String("symlink to FIFO")) {
+        const QString fifo = path + QStringLiteral(".fifo");
+        const QString error = makeFifo(fifo);
+        return error.isEmpty() ? makeLink(fifo, path) : error;
+    }
+    if (kind == QLatin1String("symlink to /dev/zero"))
+        return makeLink(QStringLiteral("/dev/zero"), path);
+    if (kind == QLatin1String("character device")) {
+        if (::mknod(encoded(path).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+            return failure(QStringLiteral("mknod"));
+        return {};
+    }
+    if (kind == QLatin1String("dangling symlink"))
+        return makeLink(path + QStringLiteral(".gone"), path);
+    return QStringLiteral("no odd file of kind %1").arg(kind);
+}
+
+QString fileKind(const QString &path)
+{
+    struct stat status {};
+    if (::lstat(encoded(path).constData(), &status) != 0)
+        return QStringLiteral("missing");
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("symlink to ") + QFile::symLinkTarget(path);
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("FIFO");
+    if (S_ISCHR(status.st_mode))
+        return QStringLiteral("character device %1:%2").arg(major(status.st_rdev)).arg(minor(status.st_rdev));
+    if (S_ISREG(status.st_mode))
+        return QStringLiteral("regular");
+    return QStringLiteral("other");
+}
+
+QString nobodyIds(unsigned *user, unsigned *group)
+{
+    const passwd *entry = ::getpwnam("nobody");
+    if (!entry)
+        return QStringLiteral("no user nobody");
+    *user = entry->pw_uid;
+    *group = entry->pw_gid;
+    return {};
+}
+
+QString changeOwner(const QString &path, unsigned user, unsigned group)
+{
+    return ::chown(encoded(path).constData(), user, group) == 0 ? QString() : failure(QStringLiteral("chown"));
+}
+
+bool ownerOf(const QString &path, unsigned *user, unsigned *group)
+{
+    struct stat status {};
+    if (::stat(encoded(path).constData(), &status) != 0)
+        return false;
+    *user = status.st_uid;
+    *group = status.st_gid;
+    return true;
+}
+
+unsigned long long inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(encoded(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+QString setAttribute(const QString &path, const char *name, const QByteArray &value)
+{
+    if (::setxattr(encoded(path).constData(), name, value.constData(), value.size(), 0) != 0)
+        return failure(QStringLiteral("setxattr %1").arg(QLatin1String(name)));
+    return {};
+}
+
+QByteArray attribute(const QString &path, const char *name)
+{
+    QByteArray value(4096, Qt::Uninitialized);
+    const ssize_t size = ::getxattr(encoded(path).constData(), name, value.data(), value.size());
+    return size < 0 ? QByteArray() : value.left(size);
+}
+
+QString straceUnusable()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        return QStringLiteral("strace is not installed (scripts/install-deps installs it)");
+    QProcess probe;
+    probe.start(QStringLiteral("strace"), {QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                           QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return QStringLiteral("strace cannot trace a child here (ptrace refused?): %1")
+                .arg(QString::fromLocal8Bit(probe.readAllStandardError()).trimmed());
+    return {};
+}
+
+int runUnderStrace(const QStringList &strace, const QString &program, const QStringList &arguments,
+                   bool *killed, QString *output)
+{
+    QProcess process;
+    // LeakSanitizer cannot work in a traced process; the sanitizer build checks leaks elsewhere.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("strace"),
+                  QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null")}
+                          + strace + QStringList{program} + arguments);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        *output = QStringLiteral("did not end within a minute");
+        *killed = false;
+        return -1;
+    }
+    // strace ends itself with the signal that ended the child.
+    *killed = process.exitStatus() == QProcess::CrashExit;
+    *output = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    return process.exitCode();
+}

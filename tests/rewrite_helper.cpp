@@ -1,0 +1,34 @@
+// Saves a file the way the program does, for tests that stop or disturb a save from outside:
+//     rewrite_helper FILE LINES
+// reads FILE and writes it back as LINES lines (newLines() in filesafety.h). Exits with 0 when the
+// save succeeded, else prints the reason and exits with 1.
+
+#include "configfile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: rewrite_helper FILE LINES\n");
+        return 2;
+    }
+    const QString fileName = QString::fromLocal8Bit(argv[1]);
+    const int lineCount = QByteArray(argv[2]).toInt();
+    const auto rewrite = [lineCount](const QStringList &) {
+        QStringList lines;
+        lines.reserve(lineCount);
+        for (int i = 0; i < lineCount; ++i)
+            lines.append(QStringLiteral("new line %1 of the rewritten settings").arg(i));
+        return lines;
+    };
+    QString error;
+    if (!ConfigFile::rewriteLines(fileName, rewrite, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}

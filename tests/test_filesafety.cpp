@@ -1,0 +1,474 @@
+#include "configfile.h"
+#include "filefaults.h"
+#include "platform.h"
+#include "testsupport.h"
+#include "widget.h"
+#include "widgetbasicsettings.h"
+
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_WIN
+
+// These tests make their faults with Linux's means: special files, strace, hard links made with
+// link(), owners, extended attributes and tmpfs.
+class TestFileSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QSKIP("the faults are made with Linux's means (mknod, strace, link, chown, xattrs, tmpfs)"); }
+};
+
+#else
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+// A configuration file is never lost and never misreported: odd files are refused without a hang,
+// a failed sync keeps the old file, a kill at any moment leaves a whole version, a full disk
+// leaves the file as it was, and a saved file keeps its owner, links and attributes.
+namespace {
+
+QByteArray oldContent(int lineCount)
+{
+    QByteArray bytes;
+    for (int i = 0; i < lineCount; ++i)
+        bytes += "old line " + QByteArray::number(i) + " of the settings before the save\n";
+    return bytes;
+}
+
+// What rewrite_helper writes for `lineCount` lines.
+QByteArray newContent(int lineCount)
+{
+    QByteArray bytes;
+    for (int i = 0; i < lineCount; ++i)
+        bytes += "new line " + QByteArray::number(i) + " of the rewritten settings\n";
+    return bytes;
+}
+
+QStringList newLines(int lineCount)
+{
+    return ConfigFile::splitLines(newContent(lineCount));
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The backups in `folder`, each with its content.
+QList<QByteArray> backupsIn(const QString &folder)
+{
+    QList<QByteArray> contents;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.velmora-backup-*")}, QDir::Files | QDir::Hidden))
+        contents.append(readFile(Platform::joinPath(folder, name)));
+    return contents;
+}
+
+bool readSettings(Widget &window, const QString &gameKey)
+{
+    bool result = false;
+    const bool invoked = QMetaObject::invokeMethod(&window, "read_settings", Qt::DirectConnection,
+                                                   Q_RETURN_ARG(bool, result), Q_ARG(QString, gameKey));
+    return invoked && result;
+}
+
+} // namespace
+
+class TestFileSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void oddFiles_data();
+    void oddFiles();
+    void syncFailureKeepsOldFile_data();
+    void syncFailureKeepsOldFile();
+    void killLeavesWholeVersion_data();
+    void killLeavesWholeVersion();
+    void fullDiskInPlaceLeavesFile_data();
+    void fullDiskInPlaceLeavesFile();
+    void saveKeepsIdentity_data();
+    void saveKeepsIdentity();
+
+private:
+    QString folder(const QString &name);
+    QString cache() const { return m_cache + QStringLiteral("/velmora/backups"); }
+
+    QTemporaryDir m_dir;
+    int m_folders = 0;
+    QString m_cache;
+};
+
+void TestFileSafety::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void TestFileSafety::init()
+{
+    // Backups of files in folders that take no new file go here, for this program and its helper.
+    m_cache = folder(QStringLiteral("cache"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache));
+}
+
+// A new folder for each case.
+QString TestFileSafety::folder(const QString &name)
+{
+    const QString path = m_dir.filePath(QStringLiteral("%1-%2").arg(name).arg(m_folders++));
+    QDir().mkpath(path);
+    return path;
+}
+
+void TestFileSafety::oddFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("operation");
+
+    const QStringList kinds{"FIFO", "symlink to FIFO", "symlink to /dev/zero", "character device", "dangling symlink"};
+    for (const QString &kind : kinds) {
+        for (const char *operation : {"load", "save", "client file"})
+            QTest::addRow("%s, %s", qPrintable(kind), operation) << kind << QString::fromLatin1(operation);
+    }
+    // Writing alone, as the file layer offers it; a dangling symlink would be made into a file.
+    for (const char *kind : {"FIFO", "symlink to FIFO", "character device"})
+        QTest::addRow("%s, write", kind) << QString::fromLatin1(kind) << QStringLiteral("write");
+}
+
+// Load treats an odd file as unreadable and says nothing; save and the client file show one box
+// that it is not a regular file. Nothing waits on the file, and the file stays what it was.
+void TestFileSafety::oddFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, operation);
+
+    const QString gameFolder = folder(QStringLiteral("odd"));
+    const bool client = operation == QLatin1String("client file");
+    const QString file = Platform::joinPath(gameFolder, client ? QStringLiteral("game_client.conf") : QStringLiteral("game.conf"));
+    const QString problem = makeOddFile(kind, file);
+    if (!problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    const QString kindBefore = fileKind(file);
+    const bool refused = kind != QLatin1String("dangling symlink"); // a missing file is skipped
+    const QString refusal = QStringLiteral("Cannot read %1: Not a regular file.").arg(QDir::toNativeSeparators(file));
+
+    const Watchdog watchdog(10000, QStringLiteral("%1 of a %2").arg(operation, kind));
+    const QString savedCurrent = QDir::currentPath();
+    Widget window;
+    window.game_path = gameFolder;
+    window.dosbox_conf = QStringLiteral("game");
+    DialogAnswerer answerer;
+    QList<DialogAnswerer::Seen> expected;
+
+    if (operation == QLatin1String("load")) {
+        const ScopedRegistry registry(Platform::joinPath(gameFolder, QStringLiteral("registry.ini")),
+                                      QStringLiteral("[GAME]\nPATH=%1\nDOSBOXFOLDER=%1\nDOSBOXCONF=game\n").arg(gameFolder).toUtf8());
+        QVERIFY(readSettings(window, QStringLiteral("GAME")));
+        QCOMPARE(window.basic_page->output_combo->currentText(), QStringLiteral("Surface"));
+    } else if (operation == QLatin1String("save")) {
+        window.save_button->click();
+        if (refused)
+            expected.append({"warning", "Velmora Error", refusal, QString()});
+    } else if (client) {
+        const QString emulatorFolder = this->folder(QStringLiteral("emulator"));
+        const QString emulator = Platform::joinPath(emulatorFolder, Platform::emulatorFileName());
+        writeFile(emulator, "#!/bin/sh\nexit 0\n");
+        QVERIFY(QFile::setPermissions(emulator, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        window.dosbox_folder = emulatorFolder;
+        window.game_mode = 1;
+        window.show();
+        answerer.queueAnswer(QStringLiteral("10.0.0.1"));
+        window.start_button->click();
+        // The file offers no address; the start goes ahead all the same.
+        expected.append({"input", "Host IP", QString(), "Host IP"});
+        if (refused)
+            expected.append({"warning", "Velmora Error", refusal, QString()});
+        QVERIFY(!window.isVisible());
+        QDir::setCurrent(savedCurrent);
+    } else {
+        QString error;
+        QVERIFY(!ConfigFile::writeLines(file, {QStringLiteral("[sdl]")}, &error));
+        QCOMPARE(error, QStringLiteral("Not a regular file"));
+    }
+
+    QCOMPARE(answerer.seen.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(answerer.seen.at(i).kind, expected.at(i).kind);
+        QCOMPARE(answerer.seen.at(i).title, expected.at(i).title);
+        QCOMPARE(answerer.seen.at(i).text, expected.at(i).text);
+    }
+    QCOMPARE(fileKind(file), kindBefore);
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".gone")));
+}
+
+void TestFileSafety::syncFailureKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("hardLink"); // a second name makes the save write in place
+    QTest::addColumn<QString>("inject");
+    QTest::addColumn<QString>("after"); // the file's content afterwards: "old", "new" or "any"
+    QTest::addColumn<bool>("backupKept");
+
+    QTest::newRow("new file's sync fails") << false << "fdatasync:error=EIO:when=1" << "old" << false;
+    // The new file has taken the old one's place, but its name may not be on the disk: said so.
+    QTest::newRow("folder's sync after the rename fails") << false << "fsync:error=EIO:when=1" << "new" << false;
+    QTest::newRow("in place, the backup's sync fails") << true << "fdatasync:error=EIO:when=1" << "old" << false;
+    QTest::newRow("in place, the file's sync fails, old content put back")
+            << true << "fdatasync:error=EIO:when=2" << "old" << false;
+    QTest::newRow("in place, putting the old content back fails too")
+            << true << "fdatasync:error=EIO:when=2+" << "any" << true;
+}
+
+void TestFileSafety::syncFailureKeepsOldFile()
+{
+    QFETCH(bool, hardLink);
+    QFETCH(QString, inject);
+    QFETCH(QString, after);
+    QFETCH(bool, backupKept);
+    const QString unusable = straceUnusable();
+    if (!unusable.isEmpty())
+        QSKIP(qPrintable(unusable));
+
+    const QString gameFolder = folder(QStringLiteral("sync"));
+    const QString file = Platform::joinPath(gameFolder, QStringLiteral("game.conf"));
+    const QByteArray old = oldContent(2000);
+    writeFile(file, old);
+    if (hardLink)
+        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".link")).constData()) == 0);
+    const QStringList before = entries(gameFolder);
+
+    bool killed = false;
+    QString output;
+    const int code = runUnderStrace({QStringLiteral("-e"), QStringLiteral("inject=") + inject}, QStringLiteral(REWRITE_HELPER),
+                                    {file, QStringLiteral("1500")}, &killed, &output);
+
+    QCOMPARE(code, 1);
+    QVERIFY2(output.startsWith(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(output));
+    if (after == QLatin1String("old"))
+        QCOMPARE(readFile(file), old);
+    else if (after == QLatin1String("new"))
+        QCOMPARE(readFile(file), newContent(1500));
+    const QList<QByteArray> backups = backupsIn(gameFolder);
+    QCOMPARE(backups.size(), backupKept ? 1 : 0);
+    if (backupKept) {
+        QCOMPARE(backups.at(0), old);
+        QVERIFY2(output.contains(QStringLiteral("the old content is kept in %1/game.conf.velmora-backup-").arg(gameFolder)),
+                 qPrintable(output));
+    } else {
+        QCOMPARE(entries(gameFolder), before);
+    }
+}
+
+void TestFileSafety::killLeavesWholeVersion_data()
+{
+    QTest::addColumn<QString>("path"); // "new file", "hard link" or "read-only folder"
+    QTest::addColumn<QString>("syscall");
+    QTest::addColumn<int>("when");
+
+    // The old file has 20,000 lines (930 KB), the new one 16,000 (650 KB): the new content takes
+    // 10 or 11 writes of 64 KB, a backup of the old one 15 more before them.
+    for (int when : {1, 10})
+        QTest::addRow("new file, write %d", when) << "new file" << "write" << when;
+    QTest::newRow("new file, sync") << "new file" << "fdatasync" << 1;
+    QTest::newRow("new file, rename") << "new file" << "rename" << 1;
+    // The backup has just begun, the new content is about to begin, is half written, is written.
+    for (int when : {1, 16, 20, 24})
+        QTest::addRow("hard link, write %d", when) << "hard link" << "write" << when;
+    QTest::newRow("hard link, backup's sync") << "hard link" << "fdatasync" << 1;
+    QTest::newRow("hard link, room") << "hard link" << "fallocate" << 1;
+    QTest::newRow("hard link, cut to length") << "hard link" << "ftruncate" << 1;
+    QTest::newRow("hard link, file's sync") << "hard link" << "fdatasync" << 2;
+    QTest::newRow("hard link, backup's removal") << "hard link" << "unlink" << 1;
+    for (int when : {10, 20})
+        QTest::addRow("read-only folder, write %d", when) << "read-only folder" << "write" << when;
+    QTest::newRow("read-only folder, cut to length") << "read-only folder" << "ftruncate" << 1;
+}
+
+// A save killed at a chosen system call leaves the file whole, old or new, or else a whole backup;
+// a later save works and leaves such a backup alone.
+void TestFileSafety::killLeavesWholeVersion()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, syscall);
+    QFETCH(int, when);
+    const QString unusable = straceUnusable();
+    if (!unusable.isEmpty())
+        QSKIP(qPrintable(unusable));
+
+    const QString gameFolder = folder(QStringLiteral("kill"));
+    const QString file = Platform::joinPath(gameFolder, QStringLiteral("game.conf"));
+    const QByteArray old = oldContent(20000);
+    const QByteArray written = newContent(16000);
+    writeFile(file, old);
+    if (path == QLatin1String("hard link"))
+        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".link")).constData()) == 0);
+    std::unique_ptr<Unwritable> readOnly;
+    if (path == QLatin1String("read-only folder")) {
+        readOnly = std::make_unique<Unwritable>(gameFolder);
+        if (!readOnly->ok())
+            QSKIP(qPrintable(readOnly->error()));
+    }
+    const QString backupFolder = readOnly ? cache() : gameFolder;
+
+    bool killed = false;
+    QString output;
+    runUnderStrace({QStringLiteral("-e"), QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(syscall).arg(when)},
+                   QStringLiteral(REWRITE_HELPER), {file, QStringLiteral("16000")}, &killed, &output);
+    QVERIFY2(killed, qPrintable(QStringLiteral("the save was not killed: %1").arg(output)));
+
+    const QByteArray now = readFile(file);
+    const QList<QByteArray> backups = backupsIn(backupFolder);
+    const bool fileWhole = now == old || now == written;
+    if (path == QLatin1String("new file"))
+        QVERIFY2(fileWhole, "the file is neither the old nor the new one");
+    else
+        QVERIFY2(fileWhole || backups.contains(old), "neither the file nor a backup holds a whole version");
+
+    // The next save goes through and leaves what an earlier kill left alone.
+    QString error;
+    QVERIFY2(ConfigFile::rewriteLines(file, [](QStringList) { return newLines(16000); }, &error), qPrintable(error));
+    QCOMPARE(readFile(file), written);
+    if (path == QLatin1String("hard link"))
+        QCOMPARE(readFile(file + QStringLiteral(".link")), written);
+    QCOMPARE(backupsIn(backupFolder), backups);
+}
+
+void TestFileSafety::fullDiskInPlaceLeavesFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("room"); // bytes left free on the disk, beyond the new content's reach
+
+    // The old file is 40 KB, the new one 130 KB.
+    QTest::newRow("no room for the backup") << "hard link" << qint64(8 * 1024);
+    QTest::newRow("room for the backup, none for the new content") << "hard link" << qint64(64 * 1024);
+    QTest::newRow("folder takes no new file, backup in the cache") << "read-only folder" << qint64(8 * 1024);
+}
+
+void TestFileSafety::fullDiskInPlaceLeavesFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, room);
+
+    const QString disk = folder(QStringLiteral("full"));
+    const ScopedTmpfs tmpfs(disk, "size=512k");
+    if (!tmpfs.ok())
+        QSKIP(qPrintable(tmpfs.error()));
+    const QString gameFolder = Platform::joinPath(disk, QStringLiteral("game"));
+    QVERIFY(QDir().mkpath(gameFolder));
+    const QString file = Platform::joinPath(gameFolder, QStringLiteral("game.conf"));
+    const QByteArray old = oldContent(900);
+    writeFile(file, old);
+    if (kind == QLatin1String("hard link"))
+        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".link")).constData()) == 0);
+    writeFile(Platform::joinPath(disk, QStringLiteral("filler")), QByteArray(freeBytes(disk) - room, 'x'));
+    const QStringList lines = newLines(3500);
+    QVERIFY(freeBytes(disk) < ConfigFile::joinLines(lines).size() - old.size());
+    std::unique_ptr<Unwritable> readOnly;
+    if (kind == QLatin1String("read-only folder")) {
+        readOnly = std::make_unique<Unwritable>(gameFolder);
+        if (!readOnly->ok())
+            QSKIP(qPrintable(readOnly->error()));
+    }
+    const QStringList before = entries(gameFolder);
+
+    QString error;
+    QVERIFY(!ConfigFile::writeLines(file, lines, &error));
+
+    QCOMPARE(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    QCOMPARE(readFile(file), old);
+    QCOMPARE(entries(gameFolder), before);
+    QCOMPARE(backupsIn(cache()).size(), 0);
+}
+
+void TestFileSafety::saveKeepsIdentity_data()
+{
+    QTest::addColumn<QString>("aspect");
+    QTest::newRow("owner and group") << "owner";
+    QTest::newRow("hard link") << "hard link";
+    QTest::newRow("user attribute") << "user attribute";
+    QTest::newRow("access ACL") << "access ACL";
+}
+
+void TestFileSafety::saveKeepsIdentity()
+{
+    QFETCH(QString, aspect);
+
+    const QString gameFolder = folder(QStringLiteral("identity"));
+    const QString file = Platform::joinPath(gameFolder, QStringLiteral("game.conf"));
+    const QString link = file + QStringLiteral(".link");
+    writeFile(file, oldContent(10));
+    const unsigned long long inode = inodeOf(file);
+    unsigned nobody = 0, nogroup = 0;
+    QString problem = nobodyIds(&nobody, &nogroup);
+    // An ACL entry for nobody, as setfacl -m u:nobody:rw gives it: version 2, then entries of tag,
+    // permissions and id: the owner rw, nobody rw, the group r, the mask rw, others r.
+    QByteArray acl;
+    const auto add32 = [&acl](quint32 value) { acl.append(reinterpret_cast<const char *>(&value), 4); };
+    const auto entry = [&acl, &add32](quint16 tag, quint16 permissions, quint32 id) {
+        acl.append(reinterpret_cast<const char *>(&tag), 2);
+        acl.append(reinterpret_cast<const char *>(&permissions), 2);
+        add32(id);
+    };
+    add32(2);
+    entry(0x01, 6, quint32(-1));
+    entry(0x02, 6, nobody);
+    entry(0x04, 4, quint32(-1));
+    entry(0x10, 6, quint32(-1));
+    entry(0x20, 4, quint32(-1));
+
+    if (aspect == QLatin1String("owner")) {
+        if (problem.isEmpty() && geteuid() != 0)
+            problem = QStringLiteral("only root may give a file to nobody");
+        if (problem.isEmpty())
+            problem = changeOwner(file, nobody, nogroup);
+    } else if (aspect == QLatin1String("hard link")) {
+        if (::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()) != 0)
+            problem = QString::fromLocal8Bit(std::strerror(errno));
+    } else if (aspect == QLatin1String("user attribute")) {
+        problem = setAttribute(file, "user.velmora.origin", "kept");
+    } else if (problem.isEmpty()) {
+        problem = setAttribute(file, "system.posix_acl_access", acl);
+    }
+    if (!problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    const QFile::Permissions permissions = QFile::permissions(file);
+
+    QString error;
+    QVERIFY2(ConfigFile::rewriteLines(file, [](QStringList) { return newLines(20); }, &error), qPrintable(error));
+
+    QCOMPARE(readFile(file), newContent(20));
+    QCOMPARE(QFile::permissions(file), permissions);
+    if (aspect == QLatin1String("hard link")) {
+        QCOMPARE(readFile(link), newContent(20));
+        QCOMPARE(inodeOf(file), inode);
+        QCOMPARE(inodeOf(link), inode);
+        QCOMPARE(entries(gameFolder), (QStringList{"game.conf", "game.conf.link"}));
+        return;
+    }
+    // A new file took the old one's place, and took over what made the old one.
+    QVERIFY(inodeOf(file) != inode);
+    if (aspect == QLatin1String("owner")) {
+        unsigned user = 0, group = 0;
+        QVERIFY(ownerOf(file, &user, &group));
+        QCOMPARE(user, nobody);
+        QCOMPARE(group, nogroup);
+    } else if (aspect == QLatin1String("user attribute")) {
+        QCOMPARE(attribute(file, "user.velmora.origin"), QByteArray("kept"));
+    } else {
+        QCOMPARE(attribute(file, "system.posix_acl_access"), acl);
+    }
+}
+
+#endif
+
+QTEST_MAIN(TestFileSafety)
+#include "test_filesafety.moc"
