@@ -152,8 +152,14 @@ const QString testMarker = QStringLiteral("VelmoraTests");
 
 bool rootKeyIsOurs()
 {
-    QSettings root(QStringLiteral("HKEY_LOCAL_MACHINE\\") + TestRegistry::rootKey(), QSettings::Registry32Format);
-    return root.contains(testMarker);
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t *>(TestRegistry::rootKey().utf16()), 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_32KEY, &handle) != ERROR_SUCCESS)
+        return false;
+    const bool marked = RegQueryValueExW(handle, reinterpret_cast<const wchar_t *>(testMarker.utf16()), nullptr,
+                                         nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(handle);
+    return marked;
 }
 
 } // namespace
@@ -271,8 +277,8 @@ bool stillWritable(const QString &path)
     return file.open(QIODevice::WriteOnly | QIODevice::Append);
 }
 
-// Replaces the access list of `folder` by `acl`, or by the old one with an entry that denies everyone
-// adding files and folders when `acl` is null.
+// Gives `folder` the access list `oldAcl` with an entry added that denies everyone adding files and
+// folders to it.
 DWORD denyAdding(const QString &folder, PACL oldAcl)
 {
     SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
