@@ -1,9 +1,11 @@
 // What "Save Settings" costs on a large file, next to a plain copy of the same bytes made the
-// same durable way: read whole, written through QSaveFile and committed. Each is measured on
-// 100,000 and 1,000,000 lines, twice: with the memory the allocator keeps from the run before
-// ("kept"), and with all freed memory given back to the system before every run ("fresh"), as
-// for the first save of a program. Ends with a table of save/copy and of how saving grows.
+// same durable way: read whole, written through QSaveFile, committed, and its folder synced. Each
+// is measured on 100,000 and 1,000,000 lines, twice: with the memory the allocator keeps from the
+// run before ("kept"), and with all freed memory given back to the system before every run
+// ("fresh"), as for the first save of a program. Ends with a table of save/copy and of how saving
+// grows.
 
+#include "filesystem.h"
 #include "widget.h"
 
 #include <QApplication>
@@ -78,7 +80,9 @@ public:
         const QByteArray bytes = in.readAll();
         in.close();
         QSaveFile out(file());
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        QString error;
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()
+            || !FileSystem::syncFolder(m_dir.path(), &error))
             qFatal("cannot write %s", qPrintable(file()));
     }
 

@@ -1,6 +1,52 @@
 #include "gameregistry.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The number of a pack entry named `name` ("GAME_" in any letter case, then decimal digits without a
+// leading zero), or 0 when the name is no entry's or its number lies beyond every possible count.
+int packEntryNumber(QStringView name)
+{
+    const QLatin1String prefix("GAME_");
+    if (!name.startsWith(prefix, Qt::CaseInsensitive))
+        return 0;
+    const QStringView digits = name.mid(prefix.size());
+    if (digits.isEmpty() || digits.size() > 10 || digits.front() == u'0')
+        return 0;
+    qint64 number = 0;
+    for (const QChar digit : digits) {
+        if (digit < u'0' || digit > u'9')
+            return 0;
+        number = number * 10 + (digit.unicode() - u'0');
+    }
+    return number <= std::numeric_limits<int>::max() ? int(number) : 0;
+}
+
+// Pack entries as (number, value) pairs, in the order of their numbers.
+using PackEntries = std::vector<std::pair<int, QString>>;
+
+QStringList inOrder(PackEntries entries)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList values;
+    values.reserve(int(entries.size()));
+    for (auto &entry : entries)
+        values << std::move(entry.second);
+    return values;
+}
+
+} // namespace
 
 #ifdef Q_OS_WIN
 
@@ -9,24 +55,51 @@ namespace {
 // a missing key it is asked to open, and the program writes nothing to the registry.
 const QString softwareKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE");
 const QString rootGroup = QStringLiteral("Rostik");
+
+QString subkeyGroup(const QString &subkey)
+{
+    return rootGroup + QLatin1Char('/') + subkey;
+}
 } // namespace
 
-GameRegistry::GameRegistry() = default;
+// The games' 32-bit installers write into the 32-bit view of the registry.
+GameRegistry::GameRegistry()
+    : m_settings(std::make_unique<QSettings>(softwareKey, QSettings::Registry32Format))
+{
+}
+
+GameRegistry::~GameRegistry() = default;
 
 QStringList GameRegistry::subkeys() const
 {
-    // The games' 32-bit installers write into the 32-bit view of the registry.
-    QSettings settings(softwareKey, QSettings::Registry32Format);
-    settings.beginGroup(rootGroup);
-    return settings.childGroups();
+    m_settings->beginGroup(rootGroup);
+    const QStringList names = m_settings->childGroups();
+    m_settings->endGroup();
+    return names;
 }
 
 QVariant GameRegistry::value(const QString &subkey, const QString &name, const QVariant &defaultValue) const
 {
-    QSettings settings(softwareKey, QSettings::Registry32Format);
-    settings.beginGroup(rootGroup);
-    settings.beginGroup(subkey);
-    return settings.value(name, defaultValue);
+    // QSettings would drop the empty name from the path and read the root key's own value instead.
+    if (subkey.isEmpty())
+        return defaultValue;
+    return m_settings->value(subkeyGroup(subkey) + QLatin1Char('/') + name, defaultValue);
+}
+
+QStringList GameRegistry::packEntries(const QString &subkey, int count) const
+{
+    if (subkey.isEmpty() || count < 1)
+        return {};
+    PackEntries entries;
+    m_settings->beginGroup(subkeyGroup(subkey));
+    const QStringList names = m_settings->childKeys(); // the key's value names
+    for (const QString &name : names) {
+        const int number = packEntryNumber(name);
+        if (number >= 1 && number <= count)
+            entries.emplace_back(number, m_settings->value(name, QStringLiteral("0")).toString());
+    }
+    m_settings->endGroup();
+    return inOrder(std::move(entries));
 }
 
 QString GameRegistry::iniFilePath()
@@ -36,43 +109,110 @@ QString GameRegistry::iniFilePath()
 
 #else
 
-#include <QStandardPaths>
-
 namespace {
 
-QString findIgnoringCase(const QStringList &names, const QString &wanted)
+bool isBlank(QChar c)
 {
-    for (const QString &name : names) {
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return name;
-    }
-    return {};
+    return c == u' ' || c == u'\t';
+}
+
+QStringView trimmedBlanks(QStringView text)
+{
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+QStringView unquoted(QStringView value)
+{
+    if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
+        return value.mid(1, value.size() - 2);
+    return value;
 }
 
 } // namespace
 
 GameRegistry::GameRegistry()
-    : m_iniPath(iniFilePath())
 {
+    const QString path = iniFilePath();
+    // Only a regular file is opened: a folder holds no games, and a pipe could keep the reader waiting.
+    if (!QFileInfo(path).isFile())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        read(file.readAll());
+}
+
+GameRegistry::~GameRegistry() = default;
+
+// Where a value is kept: its subkey's and its own name, both case-folded, joined by a line feed,
+// which no name read from a line can hold.
+QString GameRegistry::valueKey(const QString &subkey, QStringView name)
+{
+    return subkey.toCaseFolded() + QLatin1Char('\n') + name.toString().toCaseFolded();
+}
+
+void GameRegistry::read(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar::ByteOrderMark))
+        text.remove(0, 1);
+
+    QSet<QString> seen; // case-folded subkey names
+    QString subkey;     // the subkey being read; values before the first "[NAME]" belong to none
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        line = trimmedBlanks(line);
+        if (line.isEmpty() || line.front() == u';' || line.front() == u'#')
+            continue;
+
+        if (line.front() == u'[' && line.back() == u']') {
+            subkey = trimmedBlanks(line.mid(1, line.size() - 2)).toString();
+            if (!subkey.isEmpty() && !seen.contains(subkey.toCaseFolded())) {
+                seen.insert(subkey.toCaseFolded());
+                m_subkeys.append(subkey);
+            }
+            continue;
+        }
+
+        const qsizetype equals = line.indexOf(u'=');
+        if (subkey.isEmpty() || equals < 0)
+            continue;
+        const QStringView name = trimmedBlanks(line.left(equals));
+        if (name.isEmpty())
+            continue;
+        m_values.insert(valueKey(subkey, name), unquoted(trimmedBlanks(line.mid(equals + 1))).toString());
+    }
 }
 
 QStringList GameRegistry::subkeys() const
 {
-    const QSettings settings(m_iniPath, QSettings::IniFormat);
-    return settings.childGroups();
+    return m_subkeys;
 }
 
 QVariant GameRegistry::value(const QString &subkey, const QString &name, const QVariant &defaultValue) const
 {
-    QSettings settings(m_iniPath, QSettings::IniFormat);
-    const QString group = findIgnoringCase(settings.childGroups(), subkey);
-    if (group.isEmpty())
-        return defaultValue;
-    settings.beginGroup(group);
-    const QString key = findIgnoringCase(settings.childKeys(), name);
-    if (key.isEmpty())
-        return defaultValue;
-    return settings.value(key, defaultValue);
+    const auto found = m_values.constFind(valueKey(subkey, name));
+    return found == m_values.constEnd() ? defaultValue : QVariant(*found);
+}
+
+QStringList GameRegistry::packEntries(const QString &subkey, int count) const
+{
+    if (subkey.isEmpty() || count < 1)
+        return {};
+    const QString prefix = valueKey(subkey, {});
+    PackEntries entries;
+    for (auto value = m_values.constBegin(); value != m_values.constEnd(); ++value) {
+        if (!value.key().startsWith(prefix))
+            continue;
+        const int number = packEntryNumber(QStringView(value.key()).mid(prefix.size()));
+        if (number >= 1 && number <= count)
+            entries.emplace_back(number, value.value());
+    }
+    return inOrder(std::move(entries));
 }
 
 QString GameRegistry::iniFilePath()

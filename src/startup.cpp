@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QMessageBox>
 
-int runVelmora(int argc, char *argv[])
+int runVelmora(const QStringList &arguments)
 {
-    if (argc != 2 && argc != 3) {
+    if (arguments.size() != 2 && arguments.size() != 3) {
         QMessageBox::warning(nullptr, QStringLiteral("Velmora Error"), QStringLiteral("Run Velmora from Start Menu."),
                              QMessageBox::Ok, QMessageBox::NoButton);
         return -1;
@@ -16,8 +16,8 @@ int runVelmora(int argc, char *argv[])
 
     Widget window;
     const bool network =
-            argc == 3 && QString::fromLatin1(argv[2]).compare(QLatin1String("NET"), Qt::CaseInsensitive) == 0;
-    if (!window.read_registry(QString::fromLatin1(argv[1]), network))
+            arguments.size() == 3 && arguments.at(2).compare(QLatin1String("NET"), Qt::CaseInsensitive) == 0;
+    if (!window.read_registry(arguments.at(1), network))
         return -2;
 
     QFile styleSheet(QStringLiteral(":/style/style.qss"));

@@ -152,9 +152,9 @@ bool Widget::read_registry(QString value, bool network)
             return false;
         }
         const int count = registry.value(value, QStringLiteral("COMPONENTSCOUNT"), QStringLiteral("0")).toInt();
-        for (int i = 1; i <= count; ++i) {
-            const QString gameKey =
-                    registry.value(value, QStringLiteral("GAME_") + QString::number(i), QStringLiteral("0")).toString();
+        // The entries GAME_1 to GAME_<count> that exist, in order; a missing one would read as "0".
+        const QStringList gameKeys = registry.packEntries(value, count);
+        for (const QString &gameKey : gameKeys) {
             if (gameKey.compare(QLatin1String("0"), Qt::CaseInsensitive) == 0)
                 continue;
             if (isMissing(readString(registry, gameKey, QStringLiteral("DOSBOXFOLDER"))))

@@ -2,6 +2,7 @@
 #include "widget.h"
 
 #include <QCommandLinkButton>
+#include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +38,7 @@ private slots:
     void discovery_data();
     void discovery();
     void tabTitleMapsToLaterGame();
+    void hugeCountListsAtOnce();
 };
 
 void TestDiscovery::discovery_data()
@@ -155,6 +157,25 @@ void TestDiscovery::tabTitleMapsToLaterGame()
     QCOMPARE(window.game_keys.size(), 1);
     QCOMPARE(window.game_keys.value("Alpha"), QStringLiteral("ALPHA_TWIN"));
     QCOMPARE(window.game_path, dir.filePath("beta"));
+}
+
+// Only the entries the pack holds are visited, whatever its count says. Were every number up to the
+// count tried, the test would run into the test's time limit (tests/CMakeLists.txt) and fail.
+void TestDiscovery::hugeCountListsAtOnce()
+{
+    QTemporaryDir dir;
+    const QByteArray games = QByteArray(installedGames).replace("@", QFile::encodeName(dir.path()));
+    ScopedRegistry registry(dir.filePath("registry.ini"),
+                            "[ROSTIKPACKHUGE]\nCOMPONENTSCOUNT=2147483647\n"
+                            "GAME_2147483647=GAME_C\nGAME_40=0\ngame_2=GAME_A\n" + games);
+
+    QElapsedTimer timer;
+    timer.start();
+    Widget window;
+    QVERIFY(window.read_registry("ROSTIKPACKHUGE", false));
+    QCOMPARE(tabTitles(window.game_selector), (QStringList{"Alpha", "Gamma"}));
+    QCOMPARE(window.game_path, dir.filePath("alpha"));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString("took %1 ms").arg(timer.elapsed())));
 }
 
 QTEST_MAIN(TestDiscovery)

@@ -24,8 +24,10 @@ struct ShownWindow {
 };
 
 const QByteArray registryIni = "[GAME]\nGAMENAME=Game\nPATH=@/game\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=game\n"
+                               "[SPIEL_Ä]\nGAMENAME=Game\nPATH=@/game\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=game\n"
                                "[LONE]\nGAMENAME=Lone\nPATH=@/lone\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=lone\n"
-                               "[ROSTIKPACKEMPTY]\nCOMPONENTSCOUNT=0\n";
+                               "[ROSTIKPACKEMPTY]\nCOMPONENTSCOUNT=0\n"
+                               "[ROSTIKPACKÜBER]\nCOMPONENTSCOUNT=0\n";
 
 } // namespace
 
@@ -73,6 +75,8 @@ void TestStartup::startRoads_data()
             << QStringList{"velmora", "GAME", "NETWORK"} << 0 << QStringList() << settingsPages;
     QTest::newRow("any other second argument")
             << QStringList{"velmora", "GAME", "whatever"} << 0 << QStringList() << settingsPages;
+    QTest::newRow("non-ASCII key in other letter case")
+            << QStringList{"velmora", QString::fromUtf8("spiel_ä")} << 0 << QStringList() << settingsPages;
     QTest::newRow("game not installed") << QStringList{"velmora", "NOGAME"} << -2
                                         << QStringList{"Velmora Error: Game is not installed."} << QStringList();
     QTest::newRow("no network option")
@@ -108,15 +112,7 @@ void TestStartup::startRoads()
     });
     closer.start(10);
 
-    QList<QByteArray> bytes;
-    QList<char *> argv;
-    for (const QString &argument : arguments)
-        bytes << argument.toLatin1();
-    for (QByteArray &argument : bytes)
-        argv << argument.data();
-    argv << nullptr;
-
-    QCOMPARE(runVelmora(int(arguments.size()), argv.data()), exitCode);
+    QCOMPARE(runVelmora(arguments), exitCode);
 
     QStringList warningsSeen;
     for (const DialogAnswerer::Seen &dialog : answerer.seen)
@@ -144,6 +140,11 @@ void TestStartup::toolkitOptionsDoNotCount_data()
     QTest::newRow("-style with its value after") << QStringList{"ROSTIKPACKEMPTY", "-style", "fusion"};
     QTest::newRow("both, with a second argument")
             << QStringList{"-reverse", "ROSTIKPACKEMPTY", "-style", "fusion", "other"};
+    // The key reaches the program as UTF-8. Decoded otherwise it would not be found, and the child
+    // would wait in the "Games are not installed." box until the timeout.
+    QTest::newRow("-reverse before a non-ASCII key") << QStringList{"-reverse", QString::fromUtf8("ROSTIKPACKÜBER")};
+    QTest::newRow("non-ASCII key in other letter case, -style after")
+            << QStringList{QString::fromUtf8("ROSTIKPACKüber"), "-style", "fusion"};
 }
 
 void TestStartup::toolkitOptionsDoNotCount()

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QSettings>
 #include <QStorageInfo>
 #include <QTabWidget>
 #include <QTest>
@@ -106,6 +105,16 @@ bool setValue(View view, const QString &key, const QString &name, DWORD type, co
 
 } // namespace
 
+bool setKey(View view, const QString &key)
+{
+    HKEY handle = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t *>(key.utf16()), 0, nullptr, 0,
+                        KEY_WRITE | viewFlag(view), nullptr, &handle, nullptr) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(handle);
+    return true;
+}
+
 bool setString(View view, const QString &key, const QString &name, const QString &value)
 {
     return setValue(view, key, name, REG_SZ, value.utf16(), DWORD((value.size() + 1) * sizeof(wchar_t)));
@@ -150,6 +159,55 @@ namespace {
 // may have left behind. A root key without it belongs to real games and is never touched.
 const QString testMarker = QStringLiteral("VelmoraTests");
 
+struct RegistryValue {
+    QString subkey;
+    QString name; // null for a subkey without values
+    QString text;
+};
+
+QStringView trimmedBlanks(QStringView text)
+{
+    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
+        text = text.mid(1);
+    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
+        text.chop(1);
+    return text;
+}
+
+// The subkeys and values of a registry file as the program reads one where there is no registry:
+// UTF-8 lines, "[NAME]" a subkey, "NAME=VALUE" a value with the blanks around both and a pair of
+// double quotes around the value taken off, ";" and "#" lines comments, nothing escaped.
+QList<RegistryValue> registryValues(const QByteArray &ini)
+{
+    QString text = QString::fromUtf8(ini);
+    if (text.startsWith(QChar::ByteOrderMark))
+        text.remove(0, 1);
+    QList<RegistryValue> values;
+    QString subkey;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        line = trimmedBlanks(line);
+        if (line.isEmpty() || line.front() == u';' || line.front() == u'#')
+            continue;
+        if (line.front() == u'[' && line.back() == u']') {
+            subkey = trimmedBlanks(line.mid(1, line.size() - 2)).toString();
+            if (!subkey.isEmpty())
+                values.append({subkey, QString(), QString()});
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        const QStringView name = trimmedBlanks(line.left(equals));
+        if (subkey.isEmpty() || equals < 0 || name.isEmpty())
+            continue;
+        QStringView value = trimmedBlanks(line.mid(equals + 1));
+        if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
+            value = value.mid(1, value.size() - 2);
+        values.append({subkey, name.toString(), value.toString()});
+    }
+    return values;
+}
+
 bool rootKeyIsOurs()
 {
     HKEY handle = nullptr;
@@ -181,19 +239,10 @@ ScopedRegistry::ScopedRegistry(const QString &path, const QByteArray &ini)
         QFAIL("cannot remove the games an earlier test left in the registry");
     m_wroteRegistry = true;
     QVERIFY(setString(View::Bits32, rootKey(), testMarker, QStringLiteral("1")));
-    QSettings file(path, QSettings::IniFormat);
-    const QStringList groups = file.childGroups();
-    for (const QString &group : groups) {
-        file.beginGroup(group);
-        const QStringList names = file.childKeys();
-        for (const QString &name : names) {
-            // The file's reader turns an unquoted comma into a list; the registry holds the text.
-            const QVariant value = file.value(name);
-            const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QStringLiteral(", "))
-                                                                         : value.toString();
-            QVERIFY(setString(View::Bits32, rootKey() + QLatin1Char('\\') + group, name, text));
-        }
-        file.endGroup();
+    for (const RegistryValue &value : registryValues(ini)) {
+        const QString key = rootKey() + QLatin1Char('\\') + value.subkey;
+        QVERIFY2(value.name.isNull() ? setKey(View::Bits32, key) : setString(View::Bits32, key, value.name, value.text),
+                 qPrintable(key));
     }
 #endif
 }

@@ -31,9 +31,10 @@ QStringList waitForStandInRecord(const QString &emulatorFolder, int milliseconds
 bool removeFolder(const QString &folder, int milliseconds = 10000);
 
 // Writes `ini` as the registry file at `path` and makes it the program's registry until the object
-// is destroyed: through VELMORA_REGISTRY, and on Windows by writing its groups and values into the
-// real registry (HKEY_LOCAL_MACHINE\SOFTWARE\Rostik, 32-bit view, every value a string), which is
-// removed again afterwards. Tests that use it on Windows must not run at the same time.
+// is destroyed: through VELMORA_REGISTRY, and on Windows by writing its subkeys and values, read as
+// the program reads the file elsewhere, into the real registry (HKEY_LOCAL_MACHINE\SOFTWARE\Rostik,
+// 32-bit view, every value a string), which is removed again afterwards. Tests that use it on
+// Windows must not run at the same time.
 class ScopedRegistry
 {
 public:
@@ -58,6 +59,7 @@ namespace TestRegistry {
 
 enum class View { Bits32, Bits64 };
 
+bool setKey(View view, const QString &key);
 bool setString(View view, const QString &key, const QString &name, const QString &value);
 bool setDword(View view, const QString &key, const QString &name, quint32 value);
 bool exists(View view, const QString &key);
