@@ -1,6 +1,7 @@
 #include "filesystem.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 #include <io.h>
@@ -32,7 +33,8 @@ QString errorText(int errorNumber)
 bool openRegular(QFile &file, QIODevice::OpenMode mode, QString *error)
 {
     if (!file.open(mode)) {
-        *error = file.errorString();
+        // Windows opens no folder as a file; it is refused as on the other systems.
+        *error = QFileInfo(file.fileName()).isDir() ? QStringLiteral("Not a regular file") : file.errorString();
         return false;
     }
     // A disk file, not a console, a printer port, a pipe or another device.

@@ -55,7 +55,9 @@ void showFileError(ConfigFile::Step failedStep, const QString &writeMessage, con
                    const QString &reason)
 {
     const QString message = failedStep == ConfigFile::Step::Read ? QStringLiteral("Cannot read %1: %2.") : writeMessage;
-    showError(message.arg(QDir::toNativeSeparators(fileName), reason));
+    // Windows' own texts end with a full stop; the message adds its own.
+    const QString text = reason.endsWith(QLatin1Char('.')) ? reason.chopped(1) : reason;
+    showError(message.arg(QDir::toNativeSeparators(fileName), text));
 }
 
 // The whole item text must match, letter case ignored; no match leaves the box with no current item.

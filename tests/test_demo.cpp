@@ -76,6 +76,9 @@ QString TestDemo::gameFile(const QString &folder, const QString &name) const
 
 void TestDemo::initTestCase()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the demo pack is installed by a shell script and played with Debian's dosbox, both for Linux");
+#endif
     QVERIFY(m_dir.isValid());
     const QString emulator = QStandardPaths::findExecutable(Platform::emulatorFileName());
     m_haveEmulator = !emulator.isEmpty();

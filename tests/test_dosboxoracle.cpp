@@ -167,6 +167,9 @@ private:
 
 void TestDosboxOracle::initTestCase()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the judge is Debian's dosbox 0.74, a Linux program");
+#endif
     m_emulator = QStandardPaths::findExecutable(QStringLiteral("dosbox"));
     if (m_emulator.isEmpty())
         QSKIP("DOSBox 0.74 is not installed (scripts/install-deps installs Debian's dosbox)");

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#ifndef Q_OS_WIN
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
+#endif
 
 // "Start Game" with Debian's real emulator, which runs without a screen or sound card here.
 // Each emulator folder holds a wrapper named as the emulator that notes its process id and then
@@ -52,6 +54,14 @@ const QString gameBase = QStringLiteral("game");
 
 namespace {
 
+#ifdef Q_OS_WIN
+// The emulator these tests drive is Debian's dosbox, a Linux program: initTestCase skips them on
+// Windows, where the helpers that watch its process and its port have nothing to do.
+bool isRunning(qint64)
+{
+    return false;
+}
+#else
 bool isRunning(qint64 pid)
 {
     if (::kill(pid_t(pid), 0) != 0)
@@ -61,6 +71,7 @@ bool isRunning(qint64 pid)
     const int end = stat.lastIndexOf(')');
     return end < 0 || stat.mid(end + 2, 1) != "Z";
 }
+#endif
 
 bool waitUntilGone(qint64 pid, int milliseconds)
 {
@@ -74,11 +85,13 @@ void endProcess(qint64 pid)
 {
     if (!isRunning(pid))
         return;
+#ifndef Q_OS_WIN
     ::kill(pid_t(pid), SIGTERM);
     if (!waitUntilGone(pid, 5000)) {
         ::kill(pid_t(pid), SIGKILL);
         waitUntilGone(pid, 5000);
     }
+#endif
 }
 
 // The emulator gives the files it creates upper-case names; find `name` in `folder` in any case.
@@ -103,6 +116,10 @@ bool waitForDosFile(const QString &folder, const QString &name, const QByteArray
 // Why the emulator's network server could not listen on `port` right now; empty when it could.
 QString udpPortProblem(quint16 port)
 {
+#ifdef Q_OS_WIN
+    Q_UNUSED(port);
+    return QStringLiteral("not on Windows");
+#else
     const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (socket < 0)
         return QString::fromLocal8Bit(std::strerror(errno));
@@ -115,12 +132,16 @@ QString udpPortProblem(quint16 port)
         problem = QString::fromLocal8Bit(std::strerror(errno));
     ::close(socket);
     return problem;
+#endif
 }
 
 } // namespace
 
 void TestEmulator::initTestCase()
 {
+#ifdef Q_OS_WIN
+    QSKIP("these tests run Debian's dosbox, a Linux program");
+#endif
     if (!QFileInfo(emulator).isExecutable())
         QSKIP("Debian's dosbox is not installed (scripts/install-deps installs it)");
     qputenv("SDL_VIDEODRIVER", "dummy");

@@ -13,6 +13,87 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+
+#include <QScopeGuard>
+
+#include <windows.h>
+
+// The faults the other systems make here need Linux's means. Windows has odd files of its own: a
+// device name, which names the device in any folder and with any ending, and a named pipe, which a
+// game folder of "\\\\.\\pipe" reaches. Neither is read, written or waited on.
+class TestFileSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void faultsMadeWithLinuxMeans();
+    void oddFiles_data();
+    void oddFiles();
+};
+
+void TestFileSafety::faultsMadeWithLinuxMeans()
+{
+    QSKIP("special files, strace, hard links, owners, extended attributes and tmpfs are Linux's means");
+}
+
+void TestFileSafety::oddFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("device name") << "device name";
+    QTest::newRow("named pipe") << "named pipe";
+}
+
+void TestFileSafety::oddFiles()
+{
+    QFETCH(QString, kind);
+
+    QTemporaryDir dir;
+    QString gameFolder = QDir::toNativeSeparators(dir.path());
+    QString baseName = QStringLiteral("NUL");
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    if (kind == QLatin1String("named pipe")) {
+        gameFolder = QStringLiteral("\\\\.\\pipe");
+        baseName = QStringLiteral("velmora-test-%1").arg(QCoreApplication::applicationPid());
+        const QString name = ConfigFile::filePath(gameFolder, baseName, QStringLiteral(".conf"));
+        pipe = CreateNamedPipeW(reinterpret_cast<const wchar_t *>(name.utf16()), PIPE_ACCESS_DUPLEX,
+                                PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+        QVERIFY(pipe != INVALID_HANDLE_VALUE);
+    }
+    const auto closePipe = qScopeGuard([pipe] {
+        if (pipe != INVALID_HANDLE_VALUE)
+            CloseHandle(pipe);
+    });
+    const QString file = ConfigFile::filePath(gameFolder, baseName, QStringLiteral(".conf"));
+    const Watchdog watchdog(10000, kind);
+
+    QStringList lines;
+    QString error;
+    QVERIFY(!ConfigFile::readLines(file, &lines, &error));
+    QVERIFY(!error.isEmpty());
+    error.clear();
+    QVERIFY(!ConfigFile::writeLines(file, {QStringLiteral("[sdl]")}, &error));
+    QVERIFY(!error.isEmpty());
+
+    // To "Save Settings" such a file does not exist, so it is left alone like any missing one.
+    Widget window;
+    window.game_path = gameFolder;
+    window.dosbox_conf = baseName;
+    DialogAnswerer answerer;
+    window.save_button->click();
+    QCOMPARE(answerer.seen.size(), 0);
+
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+    if (pipe != INVALID_HANDLE_VALUE) {
+        DWORD waiting = 0;
+        PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr);
+        QCOMPARE(waiting, DWORD(0));
+    }
+}
+
+#else
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -453,6 +534,8 @@ void TestFileSafety::saveKeepsIdentity()
         QCOMPARE(attribute(file, "system.posix_acl_access"), acl);
     }
 }
+
+#endif
 
 QTEST_MAIN(TestFileSafety)
 #include "test_filesafety.moc"

@@ -3,7 +3,6 @@
 #include "widget.h"
 
 #include <QCommandLinkButton>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,8 +11,9 @@
 
 #include <memory>
 
-// "Start Game" with a stand-in emulator: a script, named as the emulator, that records the folder it
-// runs in and each of its arguments on a line of its own.
+// "Start Game" with a stand-in emulator: a small program (standin_emulator.cpp), named as the
+// emulator, that records the folder it runs in and each of its arguments on a line of its own.
+// The folders are given in the platform's own form, as the registry gives them.
 class TestLaunch : public QObject
 {
     Q_OBJECT
@@ -33,14 +33,15 @@ private slots:
     void unwritableClientFileIsReported();
 
 private:
-    QString emulatorFolder() const { return m_dir->filePath(QStringLiteral("emulator folder")); }
-    QString gameFolder() const { return m_dir->filePath(QStringLiteral("game folder")); }
+    QString emulatorFolder() const { return QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("emulator folder"))); }
+    QString gameFolder() const { return QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("game folder"))); }
     QString gameFile(const QString &ending) const { return Platform::joinPath(gameFolder(), m_baseName + ending); }
-    QString recordPath() const { return Platform::joinPath(emulatorFolder(), QStringLiteral("record")); }
-    void installStandIn(QFile::Permissions permissions);
+    void installStandIn();
+    // An emulator file that cannot be run: no execute permission, or on Windows no program at all.
+    void installNonProgram();
     std::unique_ptr<Widget> shownWindow(int mode) const;
     // The stand-in's record: its working folder, then its arguments. Empty when it did not run in time.
-    QStringList waitForRecord(int milliseconds = 10000) const;
+    QStringList waitForRecord(int milliseconds = 30000) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_savedCurrent;
@@ -59,18 +60,26 @@ void TestLaunch::init()
 void TestLaunch::cleanup()
 {
     QDir::setCurrent(m_savedCurrent);
+    removeFolder(m_dir->path()); // the stand-in may still be ending
     m_dir.reset();
 }
 
-void TestLaunch::installStandIn(QFile::Permissions permissions)
+void TestLaunch::installStandIn()
 {
     const QString program = Platform::joinPath(emulatorFolder(), Platform::emulatorFileName());
-    writeFile(program,
-              "#!/bin/sh\n"
-              "record=\"$(dirname \"$0\")/record\"\n"
-              "{ pwd -P; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done; } > \"$record.part\"\n"
-              "mv \"$record.part\" \"$record\"\n");
-    QVERIFY(QFile::setPermissions(program, permissions));
+    QVERIFY(QFile::copy(QStringLiteral(VELMORA_STANDIN_EMULATOR), program));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+void TestLaunch::installNonProgram()
+{
+    const QString program = Platform::joinPath(emulatorFolder(), Platform::emulatorFileName());
+#ifdef Q_OS_WIN
+    writeFile(program, "not a program\n");
+#else
+    QVERIFY(QFile::copy(QStringLiteral(VELMORA_STANDIN_EMULATOR), program));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner));
+#endif
 }
 
 std::unique_ptr<Widget> TestLaunch::shownWindow(int mode) const
@@ -86,16 +95,8 @@ std::unique_ptr<Widget> TestLaunch::shownWindow(int mode) const
 
 QStringList TestLaunch::waitForRecord(int milliseconds) const
 {
-    const QDeadlineTimer deadline(milliseconds);
-    while (!QFile::exists(recordPath()) && !deadline.hasExpired())
-        QTest::qWait(10);
-    QStringList lines = QString::fromUtf8(readFile(recordPath())).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return waitForStandInRecord(emulatorFolder(), milliseconds);
 }
-
-const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
 void TestLaunch::playModes_data()
 {
@@ -115,7 +116,7 @@ void TestLaunch::playModes()
     QFETCH(QString, modeEnding);
     QFETCH(QStringList, tail);
 
-    installStandIn(executable);
+    installStandIn();
     writeFile(gameFile("_client.conf"), "[autoexec]\nIPXNET CONNECT 10.1.1.1\n");
     DialogAnswerer answerer;
     answerer.queueAnswer(QStringLiteral("10.2.2.2"));
@@ -123,7 +124,7 @@ void TestLaunch::playModes()
     window->start_button->click();
 
     const QStringList record = waitForRecord();
-    QCOMPARE(record.value(0), QFileInfo(emulatorFolder()).canonicalFilePath());
+    QCOMPARE(record.value(0), QDir::toNativeSeparators(QFileInfo(emulatorFolder()).canonicalFilePath()));
     QCOMPARE(record.mid(1), QStringList({"-conf", gameFile(".conf"), "-conf", gameFile(modeEnding)}) + tail);
     QVERIFY(!window->isVisible());
     QCOMPARE(answerer.seen.size(), mode == 1 ? 1 : 0);
@@ -182,7 +183,7 @@ void TestLaunch::clientFile()
     QFETCH(QString, offered);
     QFETCH(QByteArray, after);
 
-    installStandIn(executable);
+    installStandIn();
     const QString clientFile = gameFile("_client.conf");
     if (!before.isNull())
         writeFile(clientFile, before);
@@ -221,7 +222,7 @@ void TestLaunch::requestEndsWithoutStart()
     QFETCH(QString, answer);
     QFETCH(QString, warning);
 
-    installStandIn(executable);
+    installStandIn();
     const QByteArray client("[autoexec]\r\nIPXNET CONNECT 1.1.1.1\r\n");
     writeFile(gameFile("_client.conf"), client);
     DialogAnswerer answerer;
@@ -246,7 +247,7 @@ void TestLaunch::failedStartIsReported_data()
     QTest::addColumn<bool>("present");
 
     QTest::newRow("no emulator file") << false;
-    QTest::newRow("emulator file not executable") << true;
+    QTest::newRow("emulator file that cannot run") << true;
 }
 
 void TestLaunch::failedStartIsReported()
@@ -254,7 +255,7 @@ void TestLaunch::failedStartIsReported()
     QFETCH(bool, present);
 
     if (present)
-        installStandIn(QFile::ReadOwner | QFile::WriteOwner);
+        installNonProgram();
     DialogAnswerer answerer;
     const auto window = shownWindow(0);
     window->start_button->click();
@@ -268,7 +269,7 @@ void TestLaunch::failedStartIsReported()
 
 void TestLaunch::unwritableClientFileIsReported()
 {
-    installStandIn(executable);
+    installStandIn();
     const QString clientFile = gameFile("_client.conf");
     const QByteArray client("[autoexec]\nIPXNET CONNECT 1.1.1.1\n");
     writeFile(clientFile, client);

@@ -226,6 +226,9 @@ void TestSaveSettings::keepsPermissions()
 
 void TestSaveSettings::followsSymbolicLink()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a symbolic link");
+#endif
     const QString target = m_dir.filePath(QStringLiteral("shared/common.conf"));
     writeFile(target, "[sdl]\n[render]\n");
     Game game(m_dir.filePath(QStringLiteral("link")));

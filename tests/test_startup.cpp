@@ -151,16 +151,19 @@ void TestStartup::toolkitOptionsDoNotCount()
 {
     QFETCH(QStringList, arguments);
 
+    const ScopedRegistry registry(m_dir.filePath("registry.ini"), registryIni);
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    writeFile(m_dir.filePath("registry.ini"), registryIni);
-    environment.insert("VELMORA_REGISTRY", m_dir.filePath("registry.ini"));
     program.setProcessEnvironment(environment);
     program.start(VELMORA_BINARY, arguments);
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 254); // -2 as a process exit status
+#ifdef Q_OS_WIN
+    QCOMPARE(program.exitCode(), -2);
+#else
+    QCOMPARE(program.exitCode(), 254); // -2 as a Unix process exit status
+#endif
 }
 
 void TestStartup::styleSheetRulesInOrder()

@@ -22,8 +22,19 @@ QByteArray readFile(const QString &path);
 // The titles of the tabs of `tabs`, in order.
 QStringList tabTitles(const QTabWidget *tabs);
 
-// Writes `ini` as the registry file at `path` and makes it the program's registry
-// (VELMORA_REGISTRY) until the object is destroyed.
+// The record the stand-in emulator (standin_emulator.cpp) leaves in `emulatorFolder`: the folder it
+// ran in, then its arguments. Empty when it did not run within `milliseconds`.
+QStringList waitForStandInRecord(const QString &emulatorFolder, int milliseconds = 30000);
+
+// Removes `folder` and everything in it. Windows keeps a folder while a program runs in it, so this
+// waits up to `milliseconds` for programs started there to end.
+bool removeFolder(const QString &folder, int milliseconds = 10000);
+
+// Writes `ini` as the registry file at `path` and makes it the program's registry until the object
+// is destroyed: through VELMORA_REGISTRY, and on Windows by writing its subkeys and values, read as
+// the program reads the file elsewhere, into the real registry (HKEY_LOCAL_MACHINE\SOFTWARE\Rostik,
+// 32-bit view, every value a string), which is removed again afterwards. Tests that use it on
+// Windows must not run at the same time.
 class ScopedRegistry
 {
 public:
@@ -35,7 +46,31 @@ public:
 private:
     QByteArray m_previous;
     bool m_hadPrevious;
+#ifdef Q_OS_WIN
+    bool m_wroteRegistry = false;
+#endif
 };
+
+#ifdef Q_OS_WIN
+// The registry below HKEY_LOCAL_MACHINE as the tests write it: through the Windows API, not QSettings,
+// so that the program's reading is checked against a writer of its own. `key` is a path such as
+// "SOFTWARE\\Rostik\\GAME"; missing keys above it are created.
+namespace TestRegistry {
+
+enum class View { Bits32, Bits64 };
+
+bool setKey(View view, const QString &key);
+bool setString(View view, const QString &key, const QString &name, const QString &value);
+bool setDword(View view, const QString &key, const QString &name, quint32 value);
+bool exists(View view, const QString &key);
+// Removes `key` with everything below it; true when it is gone.
+bool remove(View view, const QString &key);
+
+// Where the program looks for games.
+inline QString rootKey() { return QStringLiteral("SOFTWARE\\Rostik"); }
+
+} // namespace TestRegistry
+#endif
 
 // Answers the modal dialogs the program opens while it exists: closes each message box with OK
 // and answers each input dialog with the next queued answer (or cancels it when none is queued).
@@ -68,7 +103,9 @@ private:
 
 // Makes a file or folder unwritable until destroyed, in a way that holds for root too: for root
 // the immutable attribute (chattr +i; on a folder no name can be added), for anyone else taking
-// away the write permission. ok() is false, and error() says why, when the system refuses.
+// away the write permission. On Windows a file gets the read-only attribute and a folder an entry
+// in its access list that denies adding files and folders to everyone. ok() is false, and error()
+// says why, when the system refuses or does not enforce it (Wine run by root does not).
 class Unwritable
 {
 public:
@@ -83,13 +120,17 @@ public:
 private:
     QString m_path;
     QFile::Permissions m_permissions;
-    bool m_immutable;
+    bool m_immutable = false;
     bool m_ok = false;
     QString m_error;
+#ifdef Q_OS_WIN
+    void restore();
+    void *m_folderSecurity = nullptr; // the folder's security descriptor before, to put back
+#endif
 };
 
 // A tmpfs of the given mount options (e.g. "size=64k") on `path` until destroyed, to fill a disk
-// for real. Needs root; ok() is false, and error() says why, when the system refuses.
+// for real. Needs root and Linux; ok() is false, and error() says why, when the system refuses.
 class ScopedTmpfs
 {
 public:
