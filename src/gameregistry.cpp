@@ -1,7 +1,9 @@
 #include "gameregistry.h"
 
+#include "filesystem.h"
+#include "registryfile.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
@@ -109,39 +111,12 @@ QString GameRegistry::iniFilePath()
 
 #else
 
-namespace {
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-QStringView trimmedBlanks(QStringView text)
-{
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.mid(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-    return text;
-}
-
-QStringView unquoted(QStringView value)
-{
-    if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
-        return value.mid(1, value.size() - 2);
-    return value;
-}
-
-} // namespace
-
 GameRegistry::GameRegistry()
 {
-    const QString path = iniFilePath();
-    // Only a regular file is opened: a folder holds no games, and a pipe could keep the reader waiting.
-    if (!QFileInfo(path).isFile())
-        return;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
+    // Only a regular file is read: a folder holds no games, and a pipe could keep the reader waiting.
+    QFile file(iniFilePath());
+    QString ignored;
+    if (FileSystem::openRegular(file, QIODevice::ReadOnly, &ignored))
         read(file.readAll());
 }
 
@@ -156,35 +131,14 @@ QString GameRegistry::valueKey(const QString &subkey, QStringView name)
 
 void GameRegistry::read(const QByteArray &bytes)
 {
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar::ByteOrderMark))
-        text.remove(0, 1);
-
     QSet<QString> seen; // case-folded subkey names
-    QString subkey;     // the subkey being read; values before the first "[NAME]" belong to none
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        line = trimmedBlanks(line);
-        if (line.isEmpty() || line.front() == u';' || line.front() == u'#')
-            continue;
-
-        if (line.front() == u'[' && line.back() == u']') {
-            subkey = trimmedBlanks(line.mid(1, line.size() - 2)).toString();
-            if (!subkey.isEmpty() && !seen.contains(subkey.toCaseFolded())) {
-                seen.insert(subkey.toCaseFolded());
-                m_subkeys.append(subkey);
-            }
-            continue;
+    for (const RegistryFile::Entry &entry : RegistryFile::parse(bytes)) {
+        if (!entry.name.isNull()) {
+            m_values.insert(valueKey(entry.subkey, entry.name), entry.value);
+        } else if (!seen.contains(entry.subkey.toCaseFolded())) {
+            seen.insert(entry.subkey.toCaseFolded());
+            m_subkeys.append(entry.subkey);
         }
-
-        const qsizetype equals = line.indexOf(u'=');
-        if (subkey.isEmpty() || equals < 0)
-            continue;
-        const QStringView name = trimmedBlanks(line.left(equals));
-        if (name.isEmpty())
-            continue;
-        m_values.insert(valueKey(subkey, name), unquoted(trimmedBlanks(line.mid(equals + 1))).toString());
     }
 }
 

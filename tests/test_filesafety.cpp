@@ -140,14 +140,6 @@ QList<QByteArray> backupsIn(const QString &folder)
     return contents;
 }
 
-bool readSettings(Widget &window, const QString &gameKey)
-{
-    bool result = false;
-    const bool invoked = QMetaObject::invokeMethod(&window, "read_settings", Qt::DirectConnection,
-                                                   Q_RETURN_ARG(bool, result), Q_ARG(QString, gameKey));
-    return invoked && result;
-}
-
 } // namespace
 
 class TestFileSafety : public QObject

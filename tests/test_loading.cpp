@@ -28,14 +28,6 @@ const QString initialPages = QStringLiteral(
         "output=Surface fullscreen=false aspect=false scaler=normal2x windowresolution=original fulldouble=false "
         "sensitivity=100/100");
 
-bool readSettings(Widget &window, const QString &gameKey)
-{
-    bool result = false;
-    const bool invoked = QMetaObject::invokeMethod(&window, "read_settings", Qt::DirectConnection,
-                                                   Q_RETURN_ARG(bool, result), Q_ARG(QString, gameKey));
-    return invoked && result;
-}
-
 } // namespace
 
 class TestLoading : public QObject

@@ -1,5 +1,8 @@
 #include "testsupport.h"
 
+#include "registryfile.h"
+#include "widget.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -52,6 +55,14 @@ QStringList tabTitles(const QTabWidget *tabs)
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
     return titles;
+}
+
+bool readSettings(Widget &window, const QString &gameKey)
+{
+    bool result = false;
+    const bool invoked = QMetaObject::invokeMethod(&window, "read_settings", Qt::DirectConnection,
+                                                   Q_RETURN_ARG(bool, result), Q_ARG(QString, gameKey));
+    return invoked && result;
 }
 
 QStringList waitForStandInRecord(const QString &emulatorFolder, int milliseconds)
@@ -159,55 +170,6 @@ namespace {
 // may have left behind. A root key without it belongs to real games and is never touched.
 const QString testMarker = QStringLiteral("VelmoraTests");
 
-struct RegistryValue {
-    QString subkey;
-    QString name; // null for a subkey without values
-    QString text;
-};
-
-QStringView trimmedBlanks(QStringView text)
-{
-    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
-        text = text.mid(1);
-    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
-        text.chop(1);
-    return text;
-}
-
-// The subkeys and values of a registry file as the program reads one where there is no registry:
-// UTF-8 lines, "[NAME]" a subkey, "NAME=VALUE" a value with the blanks around both and a pair of
-// double quotes around the value taken off, ";" and "#" lines comments, nothing escaped.
-QList<RegistryValue> registryValues(const QByteArray &ini)
-{
-    QString text = QString::fromUtf8(ini);
-    if (text.startsWith(QChar::ByteOrderMark))
-        text.remove(0, 1);
-    QList<RegistryValue> values;
-    QString subkey;
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        line = trimmedBlanks(line);
-        if (line.isEmpty() || line.front() == u';' || line.front() == u'#')
-            continue;
-        if (line.front() == u'[' && line.back() == u']') {
-            subkey = trimmedBlanks(line.mid(1, line.size() - 2)).toString();
-            if (!subkey.isEmpty())
-                values.append({subkey, QString(), QString()});
-            continue;
-        }
-        const qsizetype equals = line.indexOf(u'=');
-        const QStringView name = trimmedBlanks(line.left(equals));
-        if (subkey.isEmpty() || equals < 0 || name.isEmpty())
-            continue;
-        QStringView value = trimmedBlanks(line.mid(equals + 1));
-        if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
-            value = value.mid(1, value.size() - 2);
-        values.append({subkey, name.toString(), value.toString()});
-    }
-    return values;
-}
-
 bool rootKeyIsOurs()
 {
     HKEY handle = nullptr;
@@ -239,9 +201,10 @@ ScopedRegistry::ScopedRegistry(const QString &path, const QByteArray &ini)
         QFAIL("cannot remove the games an earlier test left in the registry");
     m_wroteRegistry = true;
     QVERIFY(setString(View::Bits32, rootKey(), testMarker, QStringLiteral("1")));
-    for (const RegistryValue &value : registryValues(ini)) {
-        const QString key = rootKey() + QLatin1Char('\\') + value.subkey;
-        QVERIFY2(value.name.isNull() ? setKey(View::Bits32, key) : setString(View::Bits32, key, value.name, value.text),
+    // The same games the program reads from the file where there is no registry.
+    for (const RegistryFile::Entry &entry : RegistryFile::parse(ini)) {
+        const QString key = rootKey() + QLatin1Char('\\') + entry.subkey;
+        QVERIFY2(entry.name.isNull() ? setKey(View::Bits32, key) : setString(View::Bits32, key, entry.name, entry.value),
                  qPrintable(key));
     }
 #endif

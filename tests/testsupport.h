@@ -13,6 +13,7 @@
 #include <thread>
 
 class QTabWidget;
+class Widget;
 class QTimer;
 
 // Writes `bytes` to `path`, creating the folders above it. Fails the running test on error.
@@ -21,6 +22,9 @@ QByteArray readFile(const QString &path);
 
 // The titles of the tabs of `tabs`, in order.
 QStringList tabTitles(const QTabWidget *tabs);
+
+// Loads the game `gameKey` into `window` through its private slot read_settings; its result.
+bool readSettings(Widget &window, const QString &gameKey);
 
 // The record the stand-in emulator (standin_emulator.cpp) leaves in `emulatorFolder`: the folder it
 // ran in, then its arguments. Empty when it did not run within `milliseconds`.
