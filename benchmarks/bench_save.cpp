@@ -80,9 +80,10 @@ public:
         const QByteArray bytes = in.readAll();
         in.close();
         QSaveFile out(file());
-        QString error;
+        FileSystem::Place place;
+        FileSystem::Error error;
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()
-            || !FileSystem::syncFolder(m_dir.path(), &error))
+            || !FileSystem::locate(file(), &place, &error) || !FileSystem::syncFolder(place, &error))
             qFatal("cannot write %s", qPrintable(file()));
     }
 

@@ -4,10 +4,7 @@
 #include "platform.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -49,37 +46,36 @@ char *putLine(char *out, const QString &line)
     return out + size + 1;
 }
 
-// A full disk first shows as a write that takes fewer bytes than offered; only the next write
-// fails and says why.
-bool writeAll(QFileDevice &file, const char *data, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 written = file.write(data + done, size - done);
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
-}
+using FileSystem::Error;
+using FileSystem::Handle;
+using FileSystem::Place;
 
-// Writes what joinLines gives, a piece at a time, so that a large file is not held twice.
-bool writeJoined(QFileDevice &file, const QStringList &lines)
+// Writes what joinLines gives from the start of the file, a piece at a time, so that a large file is
+// not held twice.
+bool writeJoined(const Handle &file, const QStringList &lines, Error *error)
 {
     QByteArray piece(64 * 1024, Qt::Uninitialized);
     char *out = piece.data();
+    qint64 offset = 0;
+    const auto flush = [&] {
+        const qint64 size = out - piece.data();
+        out = piece.data();
+        offset += size;
+        return FileSystem::writeAt(file, offset - size, piece.constData(), size, error);
+    };
     for (const QString &line : lines) {
         const qsizetype needed = line.size() + 1;
         if (out - piece.data() + needed > piece.size()) {
-            if (!writeAll(file, piece.constData(), out - piece.data()))
+            if (!flush())
                 return false;
-            if (needed > piece.size())
+            if (needed > piece.size()) {
                 piece.resize(needed);
-            out = piece.data();
+                out = piece.data();
+            }
         }
         out = putLine(out, line);
     }
-    return writeAll(file, piece.constData(), out - piece.data());
+    return flush();
 }
 
 qint64 joinedSize(const QStringList &lines)
@@ -90,188 +86,230 @@ qint64 joinedSize(const QStringList &lines)
     return size;
 }
 
-// Copies what remains of `from` to `to`, a piece at a time.
-bool copyRest(QFileDevice &from, QFileDevice &to, QString *error)
+bool failTooLarge(Error *error)
 {
-    QByteArray piece(64 * 1024, Qt::Uninitialized);
-    qint64 read;
-    while ((read = from.read(piece.data(), piece.size())) > 0) {
-        if (!writeAll(to, piece.constData(), read)) {
-            *error = to.errorString();
-            return false;
-        }
-    }
-    if (read < 0)
-        *error = from.errorString();
-    return read == 0;
-}
-
-// Where the backup of a file that is written in place goes: beside the file where its folder takes
-// a new file, otherwise in the user's cache folder.
-QString backupFolder(const QString &fileFolder)
-{
-    if (QFileInfo(fileFolder).isWritable())
-        return fileFolder;
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-            + QStringLiteral("/velmora/backups");
-    QDir().mkpath(cache);
-    return cache;
-}
-
-// Creates a backup of a name no other file has, so that no earlier backup, which may be the only
-// whole copy of a file, is ever overwritten.
-bool createBackup(QFile &backup, const QString &folder, const QString &name, QString *error)
-{
-    const QString prefix = Platform::joinPath(folder, name + QStringLiteral(".velmora-backup-"));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        backup.setFileName(prefix + QString::number(QRandomGenerator::global()->generate(), 36));
-        if (backup.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered,
-                        QFile::ReadOwner | QFile::WriteOwner))
-            return true;
-        if (!QFileInfo::exists(backup.fileName()))
-            break;
-    }
-    *error = backup.errorString();
+    error->kind = Error::Other;
+    error->text = QStringLiteral("File too large");
     return false;
 }
 
-// Copies the whole file into a new backup file and makes sure the copy is on the disk. On failure
-// nothing is left behind.
-bool makeBackup(QFile &file, const QString &folder, const QString &name, QFile &backup, QString *error)
+// Calls take(data, size) for each piece of the open file, from its start to its end, as long as it
+// returns true. A file larger than FileSystem::maxFileSize is refused before it is read, or when it
+// grows beyond that meanwhile.
+template<typename Take>
+bool readPieces(const Handle &file, Error *error, Take take)
 {
-    if (!createBackup(backup, folder, name, error))
+    qint64 size = 0;
+    if (!FileSystem::fileSize(file, &size, error))
         return false;
-    bool copied = file.seek(0);
-    if (!copied)
-        *error = file.errorString();
-    else
-        copied = copyRest(file, backup, error) && FileSystem::syncFile(backup, error)
-                && FileSystem::syncFolder(folder, error);
-    if (!copied)
-        backup.remove();
-    return copied;
+    if (size > FileSystem::maxFileSize)
+        return failTooLarge(error);
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    qint64 offset = 0;
+    for (;;) {
+        const qint64 read = FileSystem::readAt(file, offset, piece.data(), piece.size(), error);
+        if (read < 0)
+            return false;
+        if (read == 0)
+            return true;
+        offset += read;
+        if (offset > FileSystem::maxFileSize)
+            return failTooLarge(error);
+        if (!take(piece.constData(), read))
+            return false;
+    }
+}
+
+// Copies the whole of `from` over the start of `to`.
+bool copyContent(const Handle &from, const Handle &to, Error *error)
+{
+    qint64 offset = 0;
+    return readPieces(from, error, [&](const char *data, qint64 size) {
+        offset += size;
+        return FileSystem::writeAt(to, offset - size, data, size, error);
+    });
+}
+
+// Reads the open file as Latin-1 text a piece at a time, so that its bytes and its text are not held
+// side by side, and counts its line feeds on the way.
+bool readText(const Handle &file, QString *text, qsizetype *lineFeeds, Error *error)
+{
+    *lineFeeds = 0;
+    qint64 size = 0;
+    if (FileSystem::fileSize(file, &size, error) && size <= FileSystem::maxFileSize)
+        text->reserve(size);
+    return readPieces(file, error, [&](const char *data, qint64 size) {
+        *lineFeeds += std::count(data, data + size, '\n');
+        text->append(QLatin1String(data, size));
+        return true;
+    });
+}
+
+// A copy of a file's old content, kept until its new content is on the disk.
+struct Backup {
+    Place cache;                  // the user's cache folder, where the backup is kept there
+    const Place *folder = nullptr; // the backup's folder: the file's own or `cache`
+    QString name;
+    Handle file;
+
+    QString path() const { return Platform::joinPath(folder->folderPath, name); }
+
+    void remove()
+    {
+        Error ignored;
+        FileSystem::removeFile(*folder, name, &ignored);
+        file.close();
+    }
+};
+
+// Creates a backup of `fileName` in `folder`, of a name no other file has, so that no earlier
+// backup, which may be the only whole copy of a file, is ever overwritten.
+bool createBackupIn(const Place &folder, const QString &fileName, Backup *backup, Error *error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = fileName + QStringLiteral(".velmora-backup-")
+                + QString::number(QRandomGenerator::global()->generate(), 36);
+        if (FileSystem::createFile(folder, name, true, &backup->file, error)) {
+            backup->folder = &folder;
+            backup->name = name;
+            return true;
+        }
+        if (error->kind != Error::Exists)
+            return false;
+    }
+    return false;
+}
+
+// Creates the backup of the file of `place`: beside it where its folder takes a new file and lets
+// it go again, otherwise in the user's cache folder.
+bool createBackup(const Place &place, bool appendOnly, Backup *backup, Error *error)
+{
+    if (!appendOnly && (createBackupIn(place, place.name, backup, error) || error->kind != Error::Refused))
+        return backup->file.isOpen();
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+            + QStringLiteral("/velmora/backups");
+    QDir().mkpath(cache);
+    if (FileSystem::locate(Platform::joinPath(cache, place.name), &backup->cache, error)
+        && createBackupIn(backup->cache, place.name, backup, error))
+        return true;
+    error->text = QStringLiteral("No backup could be made in %1: %2").arg(QDir::toNativeSeparators(cache), error->text);
+    return false;
+}
+
+// Copies the whole file into a new backup and makes sure the copy is on the disk. On failure nothing
+// is left behind.
+bool makeBackup(const Place &place, const Handle &file, bool appendOnly, Backup *backup, Error *error)
+{
+    if (!createBackup(place, appendOnly, backup, error))
+        return false;
+    if (copyContent(file, backup->file, error) && FileSystem::syncFile(backup->file, error)
+        && FileSystem::syncFolder(*backup->folder, error))
+        return true;
+    backup->remove();
+    return false;
 }
 
 // Cuts the file, just written from its start, to `size` and makes sure it is on the disk.
-bool finishInPlace(QFile &file, qint64 size, QString *error)
+bool finishInPlace(const Handle &file, qint64 size, Error *error)
 {
-    if (!file.resize(size)) {
-        *error = file.errorString();
-        return false;
-    }
-    return FileSystem::syncFile(file, error);
+    return FileSystem::resize(file, size, error) && FileSystem::syncFile(file, error);
 }
 
 // Writes a file that has other names too, or whose folder takes no new file, over its old content.
 // A backup holds the old content until the new content is written whole, cut to its length and on
-// the disk: at any moment the file or its backup holds a whole version. `file` is open for reading
-// and writing, without a write buffer, so that a failed write leaves nothing pending.
-bool writeInPlace(QFile &file, const QString &fileName, const QStringList &lines, QString *error)
+// the disk: at any moment the file or its backup holds a whole version.
+bool writeInPlace(const Place &place, const Handle &file, bool appendOnly, const QStringList &lines, Error *error)
 {
-    const QFileInfo info(QFileInfo(fileName).canonicalFilePath());
-    const QString folder = backupFolder(info.absolutePath());
-    const qint64 oldSize = file.size();
+    qint64 oldSize = 0;
+    if (!FileSystem::fileSize(file, &oldSize, error))
+        return false;
     const qint64 newSize = joinedSize(lines);
-    QFile backup;
-    if (!makeBackup(file, folder, info.fileName(), backup, error))
+    Backup backup;
+    if (!makeBackup(place, file, appendOnly, &backup, error))
         return false;
     // Room first, so that a full disk fails before the file changes.
     if (!FileSystem::reserveSpace(file, newSize, error)) {
         backup.remove();
         return false;
     }
-    bool written = file.seek(0) && writeJoined(file, lines);
-    if (!written)
-        *error = file.errorString();
-    else
-        written = finishInPlace(file, newSize, error);
-    if (written) {
+    if (writeJoined(file, lines, error) && finishInPlace(file, newSize, error)) {
         backup.remove();
         return true;
     }
     // Put the old content back; where even that fails, the backup keeps it and the message names it.
-    QString ignored;
-    if (file.seek(0) && backup.seek(0) && copyRest(backup, file, &ignored) && finishInPlace(file, oldSize, &ignored))
+    Error ignored;
+    if (copyContent(backup.file, file, &ignored) && finishInPlace(file, oldSize, &ignored))
         backup.remove();
     else
-        *error += QStringLiteral("; the old content is kept in %1").arg(QDir::toNativeSeparators(backup.fileName()));
+        error->text += QStringLiteral("; the old content is kept in %1").arg(QDir::toNativeSeparators(backup.path()));
     return false;
 }
+
+enum class Written { No, Yes, FolderNotSynced };
 
 // Writes the new content into a new file beside the old one and puts it in the old one's place once
-// it is whole and on the disk.
-bool replaceFile(const QString &fileName, const FileSystem::Identity &identity, const QStringList &lines,
-                 QString *error)
+// it is whole and on the disk. `refused` tells that the folder takes no new file, or lets none take
+// the old one's name: nothing has changed then, and writing in place is left.
+Written replaceFile(const Place &place, Handle &current, const FileSystem::Identity &identity,
+                    const QStringList &lines, bool *refused, Error *error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
+    FileSystem::Replacement replacement;
+    if (!FileSystem::createReplacement(place, &replacement, error)) {
+        *refused = error->kind == Error::Refused;
+        return Written::No;
     }
-    // QSaveFile::commit() renames even when the last flush or the sync failed: check both first.
-    if (!writeJoined(file, lines) || !file.flush()) {
-        *error = file.errorString();
-        return false;
+    if (!writeJoined(replacement.file, lines, error) || !FileSystem::applyIdentity(replacement.file, identity, error)
+        || !FileSystem::syncFile(replacement.file, error)) {
+        FileSystem::discard(place, &replacement);
+        return Written::No;
     }
-    if (!FileSystem::applyIdentity(file, identity, error) || !FileSystem::syncFile(file, error))
-        return false; // the new file goes with `file`; the old one stays
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
+    if (!FileSystem::putInPlace(place, &replacement, &current, identity.id, error)) {
+        *refused = error->kind == Error::Refused;
+        return Written::No;
     }
     // Only now is the new name on the disk as well.
-    return FileSystem::syncFolder(QFileInfo(QFileInfo(fileName).canonicalFilePath()).absolutePath(), error);
+    return FileSystem::syncFolder(place, error) ? Written::Yes : Written::FolderNotSynced;
 }
 
-// Writes over the file, or makes it when there is none.
-bool writeOver(const QString &fileName, const QStringList &lines, QString *error)
+// Writes `lines` over the open file of `place`.
+Written writeOver(const Place &place, Handle &file, const QStringList &lines, Error *error)
 {
-    FileSystem::Identity identity; // a file made anew takes what the system gives it
-    if (QFileInfo::exists(fileName)) {
-        QFile file(fileName);
-        if (!FileSystem::openRegular(file, QIODevice::ReadWrite | QIODevice::Unbuffered, error)
-            || !FileSystem::readIdentity(file, &identity, error))
-            return false;
-        // A new file in its place would part the file from its other names, and a folder that takes
-        // no new file leaves no other way.
-        const QString folder = QFileInfo(QFileInfo(fileName).canonicalFilePath()).absolutePath();
-        if (identity.linkCount > 1 || !QFileInfo(folder).isWritable())
-            return writeInPlace(file, fileName, lines, error);
+    FileSystem::Identity identity;
+    if (!FileSystem::readIdentity(file, &identity, error))
+        return Written::No;
+    // A new file in its place would part the file from its other names, and nothing made in an
+    // append-only folder could be removed again.
+    const bool appendOnly = FileSystem::isAppendOnly(place);
+    if (identity.linkCount <= 1 && !appendOnly) {
+        bool refused = false;
+        const Written written = replaceFile(place, file, identity, lines, &refused, error);
+        if (!refused)
+            return written;
     }
-    return replaceFile(fileName, identity, lines, error);
+    return writeInPlace(place, file, appendOnly, lines, error) ? Written::Yes : Written::No;
 }
 
-bool readBytes(const QString &fileName, QByteArray *bytes, QString *error)
+// Opens the file of `place` for a rewrite. `readable` tells, on failure, whether the file could
+// have been read: then it is writing that failed.
+bool openForRewrite(const Place &place, Handle *file, bool *readable, Error *error)
 {
-    QFile file(fileName);
-    if (!FileSystem::openRegular(file, QIODevice::ReadOnly, error))
-        return false;
-    *bytes = file.readAll();
-    if (file.error() == QFileDevice::NoError)
+    *readable = false;
+    if (FileSystem::openFile(place, FileSystem::Access::ReadWrite, file, error))
         return true;
-    *error = file.errorString();
+    if (error->kind != Error::Other)
+        return false;
+    Error readError;
+    *readable = FileSystem::openFile(place, FileSystem::Access::Read, file, &readError);
+    file->close();
+    if (!*readable)
+        *error = readError;
     return false;
 }
 
-// Reads the file as Latin-1 text a piece at a time, so that its bytes and its text are not held
-// side by side, and counts its line feeds on the way.
-bool readText(const QString &fileName, QString *text, qsizetype *lineFeeds, QString *error)
+void setError(QString *errorString, const Error &error)
 {
-    QFile file(fileName);
-    if (!FileSystem::openRegular(file, QIODevice::ReadOnly, error))
-        return false;
-    text->reserve(file.size());
-    *lineFeeds = 0;
-    QByteArray piece(64 * 1024, Qt::Uninitialized);
-    qint64 read;
-    while ((read = file.read(piece.data(), piece.size())) > 0) {
-        *lineFeeds += std::count(piece.constData(), piece.constData() + read, '\n');
-        text->append(QLatin1String(piece.constData(), read));
-    }
-    if (read == 0)
-        return true;
-    *error = file.errorString();
-    return false;
+    if (errorString)
+        *errorString = error.text;
 }
 
 } // namespace
@@ -293,50 +331,60 @@ QStringList splitLines(const QByteArray &bytes)
 
 QByteArray joinLines(const QStringList &lines)
 {
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size() + 1;
-    QByteArray bytes(size, Qt::Uninitialized);
+    QByteArray bytes(joinedSize(lines), Qt::Uninitialized);
     char *out = bytes.data();
     for (const QString &line : lines)
         out = putLine(out, line);
     return bytes;
 }
 
+bool readBytes(const QString &fileName, QByteArray *bytes, QString *errorString, bool *missing)
+{
+    Place place;
+    Handle file;
+    Error error;
+    QByteArray read;
+    if (FileSystem::locate(fileName, &place, &error) && FileSystem::openFile(place, FileSystem::Access::Read, &file, &error)
+        && readPieces(file, &error, [&read](const char *data, qint64 size) {
+               read.append(data, size);
+               return true;
+           })) {
+        *bytes = std::move(read);
+        return true;
+    }
+    setError(errorString, error);
+    if (missing)
+        *missing = error.kind == Error::Missing;
+    return false;
+}
+
 bool readLines(const QString &fileName, QStringList *lines, QString *errorString)
 {
     QByteArray bytes;
-    QString error;
-    if (!readBytes(fileName, &bytes, &error)) {
-        if (errorString)
-            *errorString = error;
+    if (!readBytes(fileName, &bytes, errorString))
         return false;
-    }
     *lines = splitLines(bytes);
     return true;
 }
 
-bool writeLines(const QString &fileName, const QStringList &lines, QString *errorString)
+Result rewriteLines(const QString &fileName, const std::function<QStringList(QStringList)> &rewrite,
+                    QString *errorString)
 {
-    QString error;
-    const bool written = writeOver(fileName, lines, &error);
-    if (!written && errorString)
-        *errorString = error;
-    return written;
-}
-
-bool rewriteLines(const QString &fileName, const std::function<QStringList(QStringList)> &rewrite,
-                  QString *errorString, Step *failedStep)
-{
+    Place place;
+    Handle file;
+    Error error;
+    bool readable = false;
+    if (!FileSystem::locate(fileName, &place, &error) || !openForRewrite(place, &file, &readable, &error)) {
+        setError(errorString, error);
+        if (error.kind == Error::Missing)
+            return Result::Missing;
+        return readable ? Result::WriteFailed : Result::ReadFailed;
+    }
     QString text;
     qsizetype lineFeeds = 0;
-    QString error;
-    if (!readText(fileName, &text, &lineFeeds, &error)) {
-        if (errorString)
-            *errorString = error;
-        if (failedStep)
-            *failedStep = Step::Read;
-        return false;
+    if (!readText(file, &text, &lineFeeds, &error)) {
+        setError(errorString, error);
+        return Result::ReadFailed;
     }
     // Every line but the last ends in a line feed, so there are at most lineFeeds + 1 of them.
     QStringList lines(lineFeeds + 1);
@@ -346,11 +394,40 @@ bool rewriteLines(const QString &fileName, const std::function<QStringList(QStri
     });
     lines.resize(line - lines.constData());
     // The lines, and any copies of them, are gone by the end of this statement, before `text` is.
-    if (writeLines(fileName, rewrite(std::move(lines)), errorString))
-        return true;
-    if (failedStep)
-        *failedStep = Step::Write;
-    return false;
+    const Written written = writeOver(place, file, rewrite(std::move(lines)), &error);
+    if (written != Written::Yes)
+        setError(errorString, error);
+    switch (written) {
+    case Written::Yes:
+        return Result::Written;
+    case Written::FolderNotSynced:
+        return Result::FolderNotSynced;
+    case Written::No:
+        break;
+    }
+    return Result::WriteFailed;
+}
+
+bool writeLines(const QString &fileName, const QStringList &lines, QString *errorString)
+{
+    Place place;
+    Handle file;
+    Error error;
+    bool readable = false;
+    bool written = false;
+    if (FileSystem::locate(fileName, &place, &error)) {
+        if (openForRewrite(place, &file, &readable, &error)) {
+            written = writeOver(place, file, lines, &error) == Written::Yes;
+        } else if (error.kind == Error::Missing) {
+            // Only "no such file" makes a file new; it is made where the name was looked for.
+            written = FileSystem::createFile(place, place.name, false, &file, &error)
+                    && writeJoined(file, lines, &error) && FileSystem::syncFile(file, &error)
+                    && FileSystem::syncFolder(place, &error);
+        }
+    }
+    if (!written)
+        setError(errorString, error);
+    return written;
 }
 
 } // namespace ConfigFile

@@ -22,35 +22,47 @@ QStringList splitLines(const QByteArray &bytes);
 // Each line as Latin-1 bytes followed by a single line feed.
 QByteArray joinLines(const QStringList &lines);
 
-// Reads the whole file into `lines`. Only a regular file is read (a symbolic link to one is
-// followed); anything else is refused without waiting on it. On failure returns false and says why
-// in `errorString`.
+// The whole content of the regular file `fileName`, read once. A file larger than
+// FileSystem::maxFileSize is refused ("File too large"), not read. On failure returns false, says
+// why in `errorString` and, when the file does not exist, sets `missing`.
+bool readBytes(const QString &fileName, QByteArray *bytes, QString *errorString = nullptr, bool *missing = nullptr);
+
+// Reads the whole file into `lines`, as readBytes reads it.
 bool readLines(const QString &fileName, QStringList *lines, QString *errorString = nullptr);
 
-// Replaces the file's content with `lines`, or makes the file when there is none. A write that
-// fails, a full disk, an I/O error or a kill at any moment leaves the old content whole:
+// What a rewrite came to.
+enum class Result {
+    Written,
+    Missing,         // there is no such file: nothing was written or made
+    ReadFailed,
+    WriteFailed,     // the file is as it was, or a backup that `errorString` names holds it
+    FolderNotSynced, // the new content is in place, but its name may not be on the disk yet
+};
+
+// Reads the file, hands its lines to `rewrite` and puts the lines it returns in the file's place.
+// The file is found once, and everything after works on what was found: a symbolic link is followed
+// only as FileSystem::locate allows, the file is read and checked through one open descriptor, and
+// its new content goes into the same folder, never through a link; should another file have taken
+// its name meanwhile, nothing is written. A write that fails, a full disk, an I/O error or a kill at
+// any moment leaves the old content whole:
 // - Normally the new content goes into a new file beside the old one, which takes the old file's
 //   owner, group, mode and extended attributes, reaches the disk, and only then takes the old
 //   one's place. A symbolic link keeps pointing at the file it named.
-// - A file with other names (hard links), or in a folder that takes no new file, is written over,
-//   after the disk has been found to have room and its old content has been copied into a backup:
-//   beside the file where its folder takes one, else in the user's cache folder. The backup goes
-//   once the new content is on the disk; should writing fail and the old content not be put back,
-//   the backup stays and `errorString` names it.
-// Only a regular file is written. On failure returns false and says why in `errorString`.
-bool writeLines(const QString &fileName, const QStringList &lines, QString *errorString = nullptr);
-
-// The step of a rewrite that failed.
-enum class Step { Read, Write };
-
-// Reads the file, hands its lines to `rewrite` and writes the lines it returns back as writeLines
-// does. On failure to read or to write returns false, says why in `errorString` and which step
-// failed in `failedStep`.
+// - A file with other names (hard links), or in a folder that takes no new file or lets no new file
+//   take its name, is written over, after the disk has been found to have room and its old content
+//   has been copied into a backup: beside the file where its folder takes one and lets it go again,
+//   else in the user's cache folder. The backup goes once the new content is on the disk; should
+//   writing fail and the old content not be put back, the backup stays and `errorString` names it.
+// Only a regular file is read and written.
 // The lines handed over share one copy of the file's text instead of each holding its own, which
 // spares a large file a string allocation for every line; they are valid only during the call, so
 // `rewrite` must keep none of them.
-bool rewriteLines(const QString &fileName, const std::function<QStringList(QStringList)> &rewrite,
-                  QString *errorString = nullptr, Step *failedStep = nullptr);
+Result rewriteLines(const QString &fileName, const std::function<QStringList(QStringList)> &rewrite,
+                    QString *errorString = nullptr);
+
+// Replaces the file's content with `lines` as rewriteLines does, or makes the file when there is
+// none: in the folder found, never over a name that appears meanwhile and never through a link.
+bool writeLines(const QString &fileName, const QStringList &lines, QString *errorString = nullptr);
 
 } // namespace ConfigFile
 

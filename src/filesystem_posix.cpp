@@ -1,23 +1,69 @@
 #include "filesystem.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 namespace FileSystem {
 
 namespace {
 
-bool fail(QString *error, int errorNumber)
+bool fail(Error *error, int errorNumber)
 {
-    *error = errorText(errorNumber);
+    switch (errorNumber) {
+    case ENOENT:
+        error->kind = Error::Missing;
+        break;
+    case EEXIST:
+        error->kind = Error::Exists;
+        break;
+    default:
+        error->kind = Error::Other;
+    }
+    error->text = errorText(errorNumber);
     return false;
+}
+
+bool fail(Error *error, Error::Kind kind, const QString &text)
+{
+    error->kind = kind;
+    error->text = text;
+    return false;
+}
+
+bool failNotRegular(Error *error)
+{
+    return fail(error, Error::NotRegular, QStringLiteral("Not a regular file"));
+}
+
+bool failChanged(Error *error)
+{
+    return fail(error, Error::Changed, QStringLiteral("Another file took its name meanwhile"));
+}
+
+// A folder that takes no new file, or lets no file take another's name.
+bool isRefusal(int errorNumber)
+{
+    return errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS;
+}
+
+QByteArray encoded(const QString &name)
+{
+    return QFile::encodeName(name);
 }
 
 // Which extended attributes the file has, as a list of zero-terminated names.
@@ -58,6 +104,40 @@ bool readAttribute(int fd, const char *name, QByteArray *value)
 
 const char accessAcl[] = "system.posix_acl_access";
 
+bool readLink(int folder, const QByteArray &name, QByteArray *target, Error *error)
+{
+    QByteArray buffer(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t size = ::readlinkat(folder, name.constData(), buffer.data(), buffer.size());
+        if (size < 0)
+            return fail(error, errno);
+        if (size < buffer.size()) {
+            *target = buffer.left(size);
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void pushFront(std::deque<QByteArray> *parts, const QByteArray &path)
+{
+    const QList<QByteArray> split = path.split('/');
+    for (auto part = split.crbegin(); part != split.crend(); ++part) {
+        if (!part->isEmpty() && *part != ".")
+            parts->push_front(*part);
+    }
+}
+
+Handle openFolder(int at, const char *name)
+{
+    return Handle(::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+QString newName(const QString &name, const char *kind)
+{
+    return name + QLatin1String(kind) + QString::number(QRandomGenerator::global()->generate(), 36);
+}
+
 } // namespace
 
 QString errorText(int errorNumber)
@@ -65,39 +145,155 @@ QString errorText(int errorNumber)
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
-bool openRegular(QFile &file, QIODevice::OpenMode mode, QString *error)
+Handle::Native Handle::invalid()
 {
-    // Without O_NONBLOCK opening a FIFO waits for the other end, which may never come.
-    const int access = mode & QIODevice::WriteOnly ? O_RDWR : O_RDONLY;
-    const int fd = ::open(QFile::encodeName(file.fileName()).constData(),
-                          access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    return -1;
+}
+
+Handle &Handle::operator=(Handle &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_native = std::exchange(other.m_native, invalid());
+    }
+    return *this;
+}
+
+void Handle::close()
+{
+    if (isOpen())
+        ::close(std::exchange(m_native, invalid()));
+}
+
+QString Place::path() const
+{
+    return folderPath.endsWith(QLatin1Char('/')) ? folderPath + name : folderPath + QLatin1Char('/') + name;
+}
+
+bool locate(const QString &path, Place *place, Error *error)
+{
+    const QByteArray whole = encoded(path);
+    if (whole.isEmpty())
+        return fail(error, ENOENT);
+    std::deque<QByteArray> parts;
+    pushFront(&parts, whole);
+
+    // The folder reached so far, open and as a path without links.
+    const bool absolute = whole.startsWith('/');
+    Handle folder = openFolder(AT_FDCWD, absolute ? "/" : ".");
+    if (!folder.isOpen())
         return fail(error, errno);
+    QString folderPath = absolute ? QStringLiteral("/") : QDir::currentPath();
+
+    int links = 0;
+    while (!parts.empty()) {
+        const QByteArray part = parts.front();
+        parts.pop_front();
+        struct stat status {};
+        if (::fstatat(folder.native(), part.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && parts.empty()) // a file that does not exist (yet)
+                status.st_mode = S_IFREG;
+            else
+                return fail(error, errno);
+        }
+
+        if (S_ISLNK(status.st_mode)) {
+            if (++links > 40)
+                return fail(error, ELOOP);
+            struct stat target {};
+            if (::fstatat(folder.native(), part.constData(), &target, 0) != 0)
+                return fail(error, errno);
+            if (status.st_uid != 0 && status.st_uid != target.st_uid) {
+                const QString link = QDir(folderPath).filePath(QFile::decodeName(part));
+                return fail(error, Error::Other,
+                            QStringLiteral("The symbolic link %1 and the file it leads to have different owners")
+                                    .arg(link));
+            }
+            QByteArray leadsTo;
+            if (!readLink(folder.native(), part, &leadsTo, error))
+                return false;
+            if (leadsTo.startsWith('/')) {
+                folder = openFolder(AT_FDCWD, "/");
+                if (!folder.isOpen())
+                    return fail(error, errno);
+                folderPath = QStringLiteral("/");
+            }
+            pushFront(&parts, leadsTo);
+            if (parts.empty()) // the link led to a folder, "/" or "."
+                return failNotRegular(error);
+            continue;
+        }
+
+        if (parts.empty()) {
+            place->folder = std::move(folder);
+            place->folderPath = folderPath;
+            place->name = QFile::decodeName(part);
+            return true;
+        }
+        if (!S_ISDIR(status.st_mode))
+            return fail(error, ENOTDIR);
+        Handle next = openFolder(folder.native(), part.constData());
+        if (!next.isOpen())
+            return errno == ELOOP ? failChanged(error) : fail(error, errno);
+        folder = std::move(next);
+        folderPath = QDir::cleanPath(QDir(folderPath).filePath(QFile::decodeName(part)));
+    }
+    return failNotRegular(error); // the path names a folder
+}
+
+bool openFile(const Place &place, Access access, Handle *file, Error *error)
+{
+    const QByteArray name = encoded(place.name);
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int errorNumber = errno;
-        ::close(fd);
-        return fail(error, errorNumber);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(fd);
-        *error = QStringLiteral("Not a regular file");
-        return false;
-    }
-    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        *error = file.errorString();
-        ::close(fd);
-        return false;
-    }
+    if (::fstatat(place.folder.native(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail(error, errno);
+    // Checked before opening too: opening a device may do something.
+    if (S_ISLNK(status.st_mode))
+        return failChanged(error);
+    if (!S_ISREG(status.st_mode))
+        return failNotRegular(error);
+    // Without O_NONBLOCK opening a FIFO that took the name meanwhile would wait for a writer.
+    const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    Handle opened(::openat(place.folder.native(), name.constData(), flags));
+    if (!opened.isOpen())
+        return errno == ELOOP ? failChanged(error) : fail(error, errno);
+    if (::fstat(opened.native(), &status) != 0)
+        return fail(error, errno);
+    if (!S_ISREG(status.st_mode))
+        return failNotRegular(error);
+    *file = std::move(opened);
     return true;
 }
 
-bool readIdentity(const QFile &file, Identity *identity, QString *error)
+bool createFile(const Place &place, const QString &name, bool ownerOnly, Handle *file, Error *error)
 {
-    const int fd = file.handle();
+    Handle created(::openat(place.folder.native(), encoded(name).constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly ? 0600 : 0666));
+    if (!created.isOpen()) {
+        const int errorNumber = errno;
+        fail(error, errorNumber);
+        if (isRefusal(errorNumber))
+            error->kind = Error::Refused;
+        return false;
+    }
+    *file = std::move(created);
+    return true;
+}
+
+bool removeFile(const Place &place, const QString &name, Error *error)
+{
+    if (::unlinkat(place.folder.native(), encoded(name).constData(), 0) != 0)
+        return fail(error, errno);
+    return true;
+}
+
+bool readIdentity(const Handle &file, Identity *identity, Error *error)
+{
+    const int fd = file.native();
     struct stat status {};
     if (::fstat(fd, &status) != 0)
         return fail(error, errno);
+    identity->id = {quint64(status.st_dev), quint64(status.st_ino)};
     identity->known = true;
     identity->owner = status.st_uid;
     identity->group = status.st_gid;
@@ -120,11 +316,11 @@ bool readIdentity(const QFile &file, Identity *identity, QString *error)
     return true;
 }
 
-bool applyIdentity(QFileDevice &file, const Identity &identity, QString *error)
+bool applyIdentity(const Handle &file, const Identity &identity, Error *error)
 {
     if (!identity.known)
         return true;
-    const int fd = file.handle();
+    const int fd = file.native();
     if (::fchown(fd, identity.owner, identity.group) != 0) {
         if (errno != EPERM)
             return fail(error, errno);
@@ -151,14 +347,71 @@ bool applyIdentity(QFileDevice &file, const Identity &identity, QString *error)
     return true;
 }
 
-bool reserveSpace(QFileDevice &file, qint64 size, QString *error)
+bool fileSize(const Handle &file, qint64 *size, Error *error)
+{
+    struct stat status {};
+    if (::fstat(file.native(), &status) != 0)
+        return fail(error, errno);
+    *size = status.st_size;
+    return true;
+}
+
+qint64 readAt(const Handle &file, qint64 offset, char *data, qint64 size, Error *error)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t read = ::pread(file.native(), data + done, size_t(size - done), off_t(offset + done));
+        if (read < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(error, errno);
+            return -1;
+        }
+        if (read == 0)
+            break;
+        done += read;
+    }
+    return done;
+}
+
+bool writeAt(const Handle &file, qint64 offset, const char *data, qint64 size, Error *error)
+{
+    qint64 done = 0;
+    while (done < size) {
+        // A full disk first shows as a write that takes fewer bytes than offered; only the next
+        // write fails and says why.
+        const ssize_t written = ::pwrite(file.native(), data + done, size_t(size - done), off_t(offset + done));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(error, errno);
+        }
+        if (written == 0)
+            return fail(error, EIO);
+        done += written;
+    }
+    return true;
+}
+
+bool resize(const Handle &file, qint64 size, Error *error)
+{
+    int result;
+    do
+        result = ::ftruncate(file.native(), off_t(size));
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return fail(error, errno);
+    return true;
+}
+
+bool reserveSpace(const Handle &file, qint64 size, Error *error)
 {
 #ifdef __linux__
     if (size <= 0)
         return true;
     int result;
     do
-        result = ::fallocate(file.handle(), FALLOC_FL_KEEP_SIZE, 0, size);
+        result = ::fallocate(file.native(), FALLOC_FL_KEEP_SIZE, 0, size);
     while (result != 0 && errno == EINTR);
     // posix_fallocate() is no stand-in where fallocate() is missing: it makes the file longer.
     if (result != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
@@ -171,25 +424,112 @@ bool reserveSpace(QFileDevice &file, qint64 size, QString *error)
     return true;
 }
 
-bool syncFile(QFileDevice &file, QString *error)
+bool syncFile(const Handle &file, Error *error)
 {
-    if (::fdatasync(file.handle()) != 0)
+    if (::fdatasync(file.native()) != 0)
         return fail(error, errno);
     return true;
 }
 
-bool syncFolder(const QString &folder, QString *error)
+bool syncFolder(const Place &place, Error *error)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(error, errno);
+    const Handle folder(::openat(place.folder.native(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        return errno == EACCES ? true : fail(error, errno); // a folder one may only write to and pass
     // EINVAL: a file system that cannot sync a folder, and keeps its names some other way.
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    const int errorNumber = errno;
-    ::close(fd);
-    if (!synced)
-        return fail(error, errorNumber);
+    if (::fsync(folder.native()) != 0 && errno != EINVAL)
+        return fail(error, errno);
     return true;
+}
+
+bool isAppendOnly(const Place &place)
+{
+#ifdef FS_IOC_GETFLAGS
+    const Handle folder(::openat(place.folder.native(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int flags = 0;
+    return folder.isOpen() && ::ioctl(folder.native(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
+#else
+    Q_UNUSED(place);
+    return false;
+#endif
+}
+
+bool createReplacement(const Place &place, Replacement *replacement, Error *error)
+{
+#ifdef O_TMPFILE
+    // A file without a name until it is whole: a kill on the way leaves nothing behind. It is given
+    // a name through /proc, so only where that is there.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        Handle unnamed(::openat(place.folder.native(), ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600));
+        if (unnamed.isOpen()) {
+            replacement->file = std::move(unnamed);
+            replacement->name.clear();
+            return true;
+        }
+        if (isRefusal(errno)) {
+            fail(error, errno);
+            error->kind = Error::Refused;
+            return false;
+        }
+        // Otherwise the file system has no unnamed files: a named one is made below.
+    }
+#endif
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = newName(place.name, ".velmora-new-");
+        if (createFile(place, name, true, &replacement->file, error)) {
+            replacement->name = name;
+            return true;
+        }
+        if (error->kind != Error::Exists)
+            return false;
+    }
+    return false;
+}
+
+bool putInPlace(const Place &place, Replacement *replacement, Handle *, const FileId &expected, Error *error)
+{
+    const int folder = place.folder.native();
+    if (replacement->name.isEmpty()) {
+        const QByteArray proc = "/proc/self/fd/" + QByteArray::number(replacement->file.native());
+        for (int attempt = 0; attempt < 100 && replacement->name.isEmpty(); ++attempt) {
+            const QString name = newName(place.name, ".velmora-new-");
+            if (::linkat(AT_FDCWD, proc.constData(), folder, encoded(name).constData(), AT_SYMLINK_FOLLOW) == 0)
+                replacement->name = name;
+            else if (errno != EEXIST)
+                return fail(error, errno);
+        }
+        if (replacement->name.isEmpty())
+            return fail(error, EEXIST);
+    }
+
+    const QByteArray name = encoded(place.name);
+    const QByteArray from = encoded(replacement->name);
+    struct stat now {};
+    if (::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0
+        || FileId{quint64(now.st_dev), quint64(now.st_ino)} != expected) {
+        discard(place, replacement);
+        return failChanged(error);
+    }
+    // The rename replaces whatever the name holds now, a link included, and follows nothing: should
+    // the name change after the look above, the new file still lands in this folder only.
+    if (::renameat(folder, from.constData(), folder, name.constData()) != 0) {
+        const int errorNumber = errno;
+        discard(place, replacement);
+        fail(error, errorNumber);
+        if (isRefusal(errorNumber))
+            error->kind = Error::Refused;
+        return false;
+    }
+    replacement->name.clear();
+    return true;
+}
+
+void discard(const Place &place, Replacement *replacement)
+{
+    if (!replacement->name.isEmpty())
+        ::unlinkat(place.folder.native(), encoded(replacement->name).constData(), 0);
+    replacement->name.clear();
+    replacement->file.close();
 }
 
 } // namespace FileSystem

@@ -1,26 +1,86 @@
 #include "filesystem.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform.h"
+
+#include <QDir>
+#include <QRandomGenerator>
 
 #include <cstring>
-#include <io.h>
+#include <string>
 #include <windows.h>
 
+// Windows has neither descriptors of folders nor an owner rule for links. What stands in for them:
+// the folder is held open without FILE_SHARE_DELETE, so that it can be neither renamed nor removed
+// while an operation works in it, and the name is checked to name the same file (by its volume and
+// index) right before the new file takes it.
 namespace FileSystem {
 
 namespace {
 
-HANDLE nativeHandle(const QFileDevice &file)
+std::wstring wide(const QString &path)
 {
-    const int fd = file.handle();
-    return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    return QDir::toNativeSeparators(path).toStdWString();
 }
 
-bool failWithLastError(QString *error)
+bool failWith(Error *error, DWORD code)
 {
-    *error = qt_error_string(int(GetLastError()));
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        error->kind = Error::Missing;
+        break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        error->kind = Error::Exists;
+        break;
+    default:
+        error->kind = Error::Other;
+    }
+    error->text = qt_error_string(int(code));
     return false;
+}
+
+bool failWithLastError(Error *error)
+{
+    return failWith(error, GetLastError());
+}
+
+bool failNotRegular(Error *error)
+{
+    error->kind = Error::NotRegular;
+    error->text = QStringLiteral("Not a regular file");
+    return false;
+}
+
+bool identify(HANDLE handle, FileId *id, DWORD *links, Error *error)
+{
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (!GetFileInformationByHandle(handle, &information))
+        return failWithLastError(error);
+    *id = {information.dwVolumeSerialNumber,
+           (quint64(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+    if (links)
+        *links = information.nNumberOfLinks;
+    return true;
+}
+
+// Whether `path` names the file `expected` itself, not a link to it.
+bool namesFile(const std::wstring &path, const FileId &expected)
+{
+    const Handle now(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                 nullptr));
+    FileId id;
+    Error ignored;
+    return now.isOpen() && identify(now.native(), &id, nullptr, &ignored) && id == expected;
+}
+
+OVERLAPPED at(qint64 offset)
+{
+    OVERLAPPED overlapped {};
+    overlapped.Offset = DWORD(quint64(offset) & 0xffffffffu);
+    overlapped.OffsetHigh = DWORD(quint64(offset) >> 32);
+    return overlapped;
 }
 
 } // namespace
@@ -30,53 +90,232 @@ QString errorText(int errorNumber)
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
-bool openRegular(QFile &file, QIODevice::OpenMode mode, QString *error)
+Handle::Native Handle::invalid()
 {
-    if (!file.open(mode)) {
-        // Windows opens no folder as a file; it is refused as on the other systems.
-        *error = QFileInfo(file.fileName()).isDir() ? QStringLiteral("Not a regular file") : file.errorString();
-        return false;
+    return INVALID_HANDLE_VALUE;
+}
+
+Handle &Handle::operator=(Handle &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_native = std::exchange(other.m_native, invalid());
     }
+    return *this;
+}
+
+void Handle::close()
+{
+    if (isOpen())
+        CloseHandle(std::exchange(m_native, invalid()));
+}
+
+QString Place::path() const
+{
+    return Platform::joinPath(folderPath, name);
+}
+
+bool locate(const QString &path, Place *place, Error *error)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    const qsizetype separator = native.lastIndexOf(QLatin1Char('\\'));
+    const QString folderPath = separator < 0 ? QStringLiteral(".") : native.left(separator);
+    const QString name = native.mid(separator + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return failNotRegular(error);
+    // Without FILE_SHARE_DELETE: nobody renames or removes the folder while it is held.
+    Handle folder(CreateFileW(wide(folderPath.isEmpty() ? QStringLiteral("\\") : folderPath).c_str(),
+                              FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.isOpen())
+        return failWithLastError(error);
+    place->folder = std::move(folder);
+    place->folderPath = folderPath;
+    place->name = name;
+    return true;
+}
+
+bool openFile(const Place &place, Access access, Handle *file, Error *error)
+{
+    const std::wstring path = wide(place.path());
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return failWithLastError(error);
+    // Windows opens no folder as a file; it is refused as on the other systems.
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return failNotRegular(error);
+    const DWORD rights = access == Access::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    Handle opened(CreateFileW(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!opened.isOpen())
+        return failWithLastError(error);
     // A disk file, not a console, a printer port, a pipe or another device.
-    const HANDLE handle = nativeHandle(file);
-    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
-        file.close();
-        *error = QStringLiteral("Not a regular file");
+    if (GetFileType(opened.native()) != FILE_TYPE_DISK)
+        return failNotRegular(error);
+    *file = std::move(opened);
+    return true;
+}
+
+bool createFile(const Place &place, const QString &name, bool, Handle *file, Error *error)
+{
+    // CREATE_NEW takes no existing name, a link's included.
+    Handle created(CreateFileW(wide(Platform::joinPath(place.folderPath, name)).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!created.isOpen()) {
+        const DWORD code = GetLastError();
+        failWith(error, code);
+        if (code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT)
+            error->kind = Error::Refused;
         return false;
+    }
+    *file = std::move(created);
+    return true;
+}
+
+bool removeFile(const Place &place, const QString &name, Error *error)
+{
+    if (!DeleteFileW(wide(Platform::joinPath(place.folderPath, name)).c_str()))
+        return failWithLastError(error);
+    return true;
+}
+
+bool readIdentity(const Handle &file, Identity *identity, Error *error)
+{
+    // Owner, permissions and the like follow the folder's inheritable access list here; only the
+    // identity and the links count.
+    DWORD links = 1;
+    if (!identify(file.native(), &identity->id, &links, error))
+        return false;
+    identity->known = true;
+    identity->linkCount = int(links);
+    return true;
+}
+
+bool applyIdentity(const Handle &, const Identity &, Error *)
+{
+    return true;
+}
+
+bool fileSize(const Handle &file, qint64 *size, Error *error)
+{
+    LARGE_INTEGER value {};
+    if (!GetFileSizeEx(file.native(), &value))
+        return failWithLastError(error);
+    *size = value.QuadPart;
+    return true;
+}
+
+qint64 readAt(const Handle &file, qint64 offset, char *data, qint64 size, Error *error)
+{
+    qint64 done = 0;
+    while (done < size) {
+        OVERLAPPED overlapped = at(offset + done);
+        DWORD read = 0;
+        const DWORD chunk = DWORD(std::min<qint64>(size - done, 1 << 30));
+        if (!ReadFile(file.native(), data + done, chunk, &read, &overlapped)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            failWithLastError(error);
+            return -1;
+        }
+        if (read == 0)
+            break;
+        done += read;
+    }
+    return done;
+}
+
+bool writeAt(const Handle &file, qint64 offset, const char *data, qint64 size, Error *error)
+{
+    qint64 done = 0;
+    while (done < size) {
+        OVERLAPPED overlapped = at(offset + done);
+        DWORD written = 0;
+        const DWORD chunk = DWORD(std::min<qint64>(size - done, 1 << 30));
+        if (!WriteFile(file.native(), data + done, chunk, &written, &overlapped))
+            return failWithLastError(error);
+        if (written == 0)
+            return failWith(error, ERROR_WRITE_FAULT);
+        done += written;
     }
     return true;
 }
 
-bool readIdentity(const QFile &file, Identity *identity, QString *error)
+bool resize(const Handle &file, qint64 size, Error *error)
 {
-    // Owner, permissions and the like stay QSaveFile's affair here; only the links count.
-    BY_HANDLE_FILE_INFORMATION information {};
-    if (!GetFileInformationByHandle(nativeHandle(file), &information))
-        return failWithLastError(error);
-    identity->linkCount = int(information.nNumberOfLinks);
-    return true;
-}
-
-bool applyIdentity(QFileDevice &, const Identity &, QString *)
-{
-    return true;
-}
-
-bool reserveSpace(QFileDevice &, qint64, QString *)
-{
-    return true;
-}
-
-bool syncFile(QFileDevice &file, QString *error)
-{
-    if (!FlushFileBuffers(nativeHandle(file)))
+    FILE_END_OF_FILE_INFO end {};
+    end.EndOfFile.QuadPart = size;
+    if (!SetFileInformationByHandle(file.native(), FileEndOfFileInfo, &end, sizeof end))
         return failWithLastError(error);
     return true;
 }
 
-bool syncFolder(const QString &, QString *)
+bool reserveSpace(const Handle &, qint64, Error *)
 {
     return true;
+}
+
+bool syncFile(const Handle &file, Error *error)
+{
+    if (!FlushFileBuffers(file.native()))
+        return failWithLastError(error);
+    return true;
+}
+
+bool syncFolder(const Place &, Error *)
+{
+    return true; // the file system journals its names; a folder cannot be flushed
+}
+
+bool isAppendOnly(const Place &)
+{
+    return false;
+}
+
+bool createReplacement(const Place &place, Replacement *replacement, Error *error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = place.name + QStringLiteral(".velmora-new-")
+                + QString::number(QRandomGenerator::global()->generate(), 36);
+        if (createFile(place, name, true, &replacement->file, error)) {
+            replacement->name = name;
+            return true;
+        }
+        if (error->kind != Error::Exists)
+            return false;
+    }
+    return false;
+}
+
+bool putInPlace(const Place &place, Replacement *replacement, Handle *current, const FileId &expected, Error *error)
+{
+    const std::wstring path = wide(place.path());
+    if (!namesFile(path, expected)) {
+        discard(place, replacement);
+        error->kind = Error::Changed;
+        error->text = QStringLiteral("Another file took its name meanwhile");
+        return false;
+    }
+    // Windows renames no file over one that is open.
+    replacement->file.close();
+    current->close();
+    if (!MoveFileExW(wide(Platform::joinPath(place.folderPath, replacement->name)).c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        failWithLastError(error);
+        discard(place, replacement);
+        return false;
+    }
+    replacement->name.clear();
+    return true;
+}
+
+void discard(const Place &place, Replacement *replacement)
+{
+    replacement->file.close();
+    if (!replacement->name.isEmpty())
+        DeleteFileW(wide(Platform::joinPath(place.folderPath, replacement->name)).c_str());
+    replacement->name.clear();
 }
 
 } // namespace FileSystem

@@ -1,9 +1,8 @@
 #include "gameregistry.h"
 
-#include "filesystem.h"
+#include "configfile.h"
 #include "registryfile.h"
 
-#include <QFile>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
@@ -109,15 +108,23 @@ QString GameRegistry::iniFilePath()
     return {};
 }
 
+QString GameRegistry::readError() const
+{
+    return {};
+}
+
 #else
 
 GameRegistry::GameRegistry()
 {
     // Only a regular file is read: a folder holds no games, and a pipe could keep the reader waiting.
-    QFile file(iniFilePath());
-    QString ignored;
-    if (FileSystem::openRegular(file, QIODevice::ReadOnly, &ignored))
-        read(file.readAll());
+    QByteArray bytes;
+    QString error;
+    bool missing = false;
+    if (ConfigFile::readBytes(iniFilePath(), &bytes, &error, &missing))
+        read(bytes);
+    else if (!missing)
+        m_readError = error;
 }
 
 GameRegistry::~GameRegistry() = default;
@@ -167,6 +174,11 @@ QStringList GameRegistry::packEntries(const QString &subkey, int count) const
             entries.emplace_back(number, value.value());
     }
     return inOrder(std::move(entries));
+}
+
+QString GameRegistry::readError() const
+{
+    return m_readError;
 }
 
 QString GameRegistry::iniFilePath()

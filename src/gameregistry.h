@@ -32,7 +32,8 @@ class QSettings;
 // or inline comments. Subkey and value names are trimmed too, match in any letter case and are
 // otherwise taken as written ("General" is an ordinary name). A subkey written twice, in any letter
 // case, holds the values of both places; a value written twice keeps the later line. A file that is
-// missing, unreadable or not a regular file holds no subkeys.
+// missing, unreadable, not a regular file or larger than any registry holds no subkeys; readError()
+// says why it could not be read.
 class GameRegistry
 {
 public:
@@ -58,6 +59,10 @@ public:
     // VELMORA_REGISTRY, else Rostik/registry.ini in the user's configuration folder.
     static QString iniFilePath();
 
+    // Why the file that stands in for the registry could not be read; empty when it was read, or
+    // does not exist, and always on Windows.
+    QString readError() const;
+
 private:
 #ifdef Q_OS_WIN
     std::unique_ptr<QSettings> m_settings; // on HKEY_LOCAL_MACHINE\SOFTWARE
@@ -67,6 +72,7 @@ private:
 
     QStringList m_subkeys;          // in the order of the file, each name as first written
     QHash<QString, QString> m_values; // valueKey() -> value
+    QString m_readError;
 #endif
 };
 

@@ -50,11 +50,26 @@ void showError(const QString &text)
     showWarning(QStringLiteral("Velmora Error"), text);
 }
 
-// Tells that the file could not be read, or could not be written with `writeMessage`, and why.
-void showFileError(ConfigFile::Step failedStep, const QString &writeMessage, const QString &fileName,
-                   const QString &reason)
+// Tells what a rewrite of the file came to where that is not what was asked: that the file could not
+// be read, or not be written (`writeMessage`), and why. A missing file is left alone without a word.
+void showRewriteResult(ConfigFile::Result result, const QString &writeMessage, const QString &fileName,
+                       const QString &reason)
 {
-    const QString message = failedStep == ConfigFile::Step::Read ? QStringLiteral("Cannot read %1: %2.") : writeMessage;
+    QString message;
+    switch (result) {
+    case ConfigFile::Result::Written:
+    case ConfigFile::Result::Missing:
+        return;
+    case ConfigFile::Result::ReadFailed:
+        message = QStringLiteral("Cannot read %1: %2.");
+        break;
+    case ConfigFile::Result::WriteFailed:
+        message = writeMessage;
+        break;
+    case ConfigFile::Result::FolderNotSynced:
+        message = QStringLiteral("%1 is written, but its folder could not be synced to the disk: %2.");
+        break;
+    }
     // Windows' own texts end with a full stop; the message adds its own.
     const QString text = reason.endsWith(QLatin1Char('.')) ? reason.chopped(1) : reason;
     showError(message.arg(QDir::toNativeSeparators(fileName), text));
@@ -216,16 +231,13 @@ bool askHostAddress(QWidget *window, const QString &clientFile)
         return false;
     }
 
-    // A client file that has gone is not made anew; the emulator is started all the same.
-    if (!QFile::exists(clientFile))
-        return true;
-    // Read afresh: the file may have changed while the dialog was open.
+    // Read afresh: the file may have changed while the dialog was open. A client file that has gone
+    // is not made anew; the emulator is started all the same.
     const QString address = HostAddress::dotted(*numbers);
     const auto rewrite = [&address](QStringList lines) { return EmulatorLaunch::withHostAddress(lines, address); };
     QString error;
-    ConfigFile::Step failedStep;
-    if (!ConfigFile::rewriteLines(clientFile, rewrite, &error, &failedStep))
-        showFileError(failedStep, QStringLiteral("Cannot write the host address into %1: %2."), clientFile, error);
+    const ConfigFile::Result result = ConfigFile::rewriteLines(clientFile, rewrite, &error);
+    showRewriteResult(result, QStringLiteral("Cannot write the host address into %1: %2."), clientFile, error);
     return true;
 }
 
@@ -370,13 +382,9 @@ void Widget::save_settings()
 void Widget::write_settings_file(QString fileName)
 {
     // The addon and setup files are optional: one that is missing is neither an error nor created.
-    if (!QFile::exists(fileName))
-        return;
-
     const KeyLines keyLines = settingsKeyLines(basic_page, advanced_page);
     QString error;
-    ConfigFile::Step failedStep;
     const auto rewrite = [&keyLines](QStringList lines) { return rewriteSettings(std::move(lines), keyLines); };
-    if (!ConfigFile::rewriteLines(fileName, rewrite, &error, &failedStep))
-        showFileError(failedStep, QStringLiteral("Cannot save the settings to %1: %2."), fileName, error);
+    const ConfigFile::Result result = ConfigFile::rewriteLines(fileName, rewrite, &error);
+    showRewriteResult(result, QStringLiteral("Cannot save the settings to %1: %2."), fileName, error);
 }

@@ -1,7 +1,7 @@
 // Saves a file the way the program does, for tests that stop or disturb a save from outside:
 //     rewrite_helper FILE LINES
-// reads FILE and writes it back as LINES lines (newLines() in filesafety.h). Exits with 0 when the
-// save succeeded, else prints the reason and exits with 1.
+// reads FILE and writes it back as LINES lines (newContent() in test_filesafety.cpp). Exits with 0
+// when the save succeeded, else prints the reason and exits with 1; with 3 when there is no FILE.
 
 #include "configfile.h"
 
@@ -26,9 +26,13 @@ int main(int argc, char *argv[])
         return lines;
     };
     QString error;
-    if (!ConfigFile::rewriteLines(fileName, rewrite, &error)) {
+    switch (ConfigFile::rewriteLines(fileName, rewrite, &error)) {
+    case ConfigFile::Result::Written:
+        return 0;
+    case ConfigFile::Result::Missing:
+        return 3;
+    default:
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    return 0;
 }

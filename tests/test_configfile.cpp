@@ -93,7 +93,7 @@ void TestConfigFile::rewriteLines()
         return handed;
     };
     QString error;
-    QVERIFY2(ConfigFile::rewriteLines(path, keep, &error), qPrintable(error));
+    QVERIFY2(ConfigFile::rewriteLines(path, keep, &error) == ConfigFile::Result::Written, qPrintable(error));
     QCOMPARE(seen, lines);
     QCOMPARE(readFile(path), ConfigFile::joinLines(lines));
 }

@@ -75,13 +75,21 @@ void TestFileSafety::oddFiles()
     QVERIFY(!ConfigFile::writeLines(file, {QStringLiteral("[sdl]")}, &error));
     QVERIFY(!error.isEmpty());
 
-    // To "Save Settings" such a file does not exist, so it is left alone like any missing one.
+    // "Save Settings" names each file it could not read. A device is no regular file; the pipes'
+    // namespace is no folder, so none of the three files can be looked for there.
     Widget window;
     window.game_path = gameFolder;
     window.dosbox_conf = baseName;
     DialogAnswerer answerer;
     window.save_button->click();
-    QCOMPARE(answerer.seen.size(), 0);
+    if (pipe == INVALID_HANDLE_VALUE) {
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.at(0).text, QStringLiteral("Cannot read %1: Not a regular file.").arg(file));
+    } else {
+        QCOMPARE(answerer.seen.size(), 3);
+        for (const DialogAnswerer::Seen &seen : answerer.seen)
+            QVERIFY2(seen.text.startsWith(QStringLiteral("Cannot read %1\\%2").arg(gameFolder, baseName)), qPrintable(seen.text));
+    }
 
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList());
@@ -336,19 +344,19 @@ void TestFileSafety::killLeavesWholeVersion_data()
     // The old file has 20,000 lines (930 KB), the new one 16,000 (650 KB): the new content takes
     // 10 or 11 writes of 64 KB, a backup of the old one 15 more before them.
     for (int when : {1, 10})
-        QTest::addRow("new file, write %d", when) << "new file" << "write" << when;
+        QTest::addRow("new file, write %d", when) << "new file" << "pwrite64" << when;
     QTest::newRow("new file, sync") << "new file" << "fdatasync" << 1;
-    QTest::newRow("new file, rename") << "new file" << "rename" << 1;
+    QTest::newRow("new file, rename") << "new file" << "renameat" << 1;
     // The backup has just begun, the new content is about to begin, is half written, is written.
     for (int when : {1, 16, 20, 24})
-        QTest::addRow("hard link, write %d", when) << "hard link" << "write" << when;
+        QTest::addRow("hard link, write %d", when) << "hard link" << "pwrite64" << when;
     QTest::newRow("hard link, backup's sync") << "hard link" << "fdatasync" << 1;
     QTest::newRow("hard link, room") << "hard link" << "fallocate" << 1;
     QTest::newRow("hard link, cut to length") << "hard link" << "ftruncate" << 1;
     QTest::newRow("hard link, file's sync") << "hard link" << "fdatasync" << 2;
-    QTest::newRow("hard link, backup's removal") << "hard link" << "unlink" << 1;
+    QTest::newRow("hard link, backup's removal") << "hard link" << "unlinkat" << 1;
     for (int when : {10, 20})
-        QTest::addRow("read-only folder, write %d", when) << "read-only folder" << "write" << when;
+        QTest::addRow("read-only folder, write %d", when) << "read-only folder" << "pwrite64" << when;
     QTest::newRow("read-only folder, cut to length") << "read-only folder" << "ftruncate" << 1;
 }
 
@@ -394,7 +402,7 @@ void TestFileSafety::killLeavesWholeVersion()
 
     // The next save goes through and leaves what an earlier kill left alone.
     QString error;
-    QVERIFY2(ConfigFile::rewriteLines(file, [](QStringList) { return newLines(16000); }, &error), qPrintable(error));
+    QVERIFY2(ConfigFile::rewriteLines(file, [](QStringList) { return newLines(16000); }, &error) == ConfigFile::Result::Written, qPrintable(error));
     QCOMPARE(readFile(file), written);
     if (path == QLatin1String("hard link"))
         QCOMPARE(readFile(file + QStringLiteral(".link")), written);
@@ -502,7 +510,7 @@ void TestFileSafety::saveKeepsIdentity()
     const QFile::Permissions permissions = QFile::permissions(file);
 
     QString error;
-    QVERIFY2(ConfigFile::rewriteLines(file, [](QStringList) { return newLines(20); }, &error), qPrintable(error));
+    QVERIFY2(ConfigFile::rewriteLines(file, [](QStringList) { return newLines(20); }, &error) == ConfigFile::Result::Written, qPrintable(error));
 
     QCOMPARE(readFile(file), newContent(20));
     QCOMPARE(QFile::permissions(file), permissions);
