@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -157,4 +158,37 @@ int runUnderStrace(const QStringList &strace, const QString &program, const QStr
     *killed = process.exitStatus() == QProcess::CrashExit;
     *output = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     return process.exitCode();
+}
+
+QString swapForLinkAsNobody(const QString &path, const QString &target)
+{
+    bool killed = false;
+    QString output;
+    const int code = runUnderStrace({QStringLiteral("-u"), QStringLiteral("nobody")}, QStringLiteral("/bin/sh"),
+                                    {QStringLiteral("-c"), QStringLiteral("mv -- \"$1\" \"$1.moved\" && ln -s -- \"$2\" \"$1\""),
+                                     QStringLiteral("sh"), path, target},
+                                    &killed, &output);
+    return code == 0 && !killed ? QString() : QStringLiteral("nobody could not swap %1: %2").arg(path, output);
+}
+
+QList<int> straceCallNumbers(const QString &syscall, const QString &needle, const QString &program,
+                             const QStringList &arguments)
+{
+    QList<int> numbers;
+    QTemporaryFile log;
+    if (!log.open())
+        return numbers;
+    bool killed = false;
+    QString output;
+    runUnderStrace({QStringLiteral("-o"), log.fileName(), QStringLiteral("-e"), QStringLiteral("trace=") + syscall},
+                   program, arguments, &killed, &output);
+    int number = 0;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (!line.contains(syscall.toLatin1() + '('))
+            continue;
+        ++number;
+        if (line.contains(needle.toUtf8()))
+            numbers.append(number);
+    }
+    return numbers;
 }

@@ -38,4 +38,14 @@ QString straceUnusable();
 int runUnderStrace(const QStringList &strace, const QString &program, const QStringList &arguments,
                    bool *killed, QString *output);
 
+// Has the user "nobody" put a symbolic link to `target` in the place of `path`, which is moved
+// aside to `path`.moved: what another user who owns the folder can do while a save runs. Returns
+// why that failed, or an empty string.
+QString swapForLinkAsNobody(const QString &path, const QString &target);
+
+// The numbers that strace's "when=" gives the calls of `syscall` made by `program` run with
+// `arguments` whose traced lines hold `needle`, counting the calls of that syscall from 1.
+QList<int> straceCallNumbers(const QString &syscall, const QString &needle, const QString &program,
+                             const QStringList &arguments);
+
 #endif

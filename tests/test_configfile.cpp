@@ -1,7 +1,9 @@
 #include "configfile.h"
+#include "filesystem.h"
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +21,8 @@ private slots:
     void readLinesReportsMissingFile();
     void rewriteLines_data() { splitLines_data(); }
     void rewriteLines();
+    void sizeLimit_data();
+    void sizeLimit();
     void writeLinesKeepsOldFileWhenDiskIsFull_data();
     void writeLinesKeepsOldFileWhenDiskIsFull();
 };
@@ -96,6 +100,42 @@ void TestConfigFile::rewriteLines()
     QVERIFY2(ConfigFile::rewriteLines(path, keep, &error) == ConfigFile::Result::Written, qPrintable(error));
     QCOMPARE(seen, lines);
     QCOMPARE(readFile(path), ConfigFile::joinLines(lines));
+}
+
+void TestConfigFile::sizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("at the limit") << FileSystem::maxFileSize << true;
+    QTest::newRow("a byte over the limit") << FileSystem::maxFileSize + 1 << false;
+    QTest::newRow("8 GB") << 8LL * 1024 * 1024 * 1024 << false;
+}
+
+// A file larger than any configuration file is refused before it is read, and left as it is.
+void TestConfigFile::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("game.conf");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (!file.resize(size)) // sparse where the file system allows it
+        QSKIP(qPrintable(QStringLiteral("cannot make a file of %1 bytes: %2").arg(size).arg(file.errorString())));
+    file.close();
+
+    QStringList lines;
+    QString error;
+    QCOMPARE(ConfigFile::readLines(path, &lines, &error), read);
+    if (read) {
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.at(0).size(), size);
+        return;
+    }
+    QCOMPARE(error, QStringLiteral("File too large"));
+    QCOMPARE(ConfigFile::rewriteLines(path, [](QStringList lines) { return lines; }, &error), ConfigFile::Result::ReadFailed);
+    QCOMPARE(error, QStringLiteral("File too large"));
+    QCOMPARE(QFileInfo(path).size(), size);
 }
 
 void TestConfigFile::writeLinesKeepsOldFileWhenDiskIsFull_data()

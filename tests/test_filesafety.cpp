@@ -102,9 +102,15 @@ void TestFileSafety::oddFiles()
 
 #else
 
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
 #include <cerrno>
 #include <cstring>
+#include <linux/fs.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // A configuration file is never lost and never misreported: odd files are refused without a hang,
@@ -167,9 +173,19 @@ private slots:
     void fullDiskInPlaceLeavesFile();
     void saveKeepsIdentity_data();
     void saveKeepsIdentity();
+    void swappedNameNeverRedirects_data();
+    void swappedNameNeverRedirects();
+    void folderThatRefusesRenameIsWrittenInPlace_data();
+    void folderThatRefusesRenameIsWrittenInPlace();
+    void dropBoxFolderSaves();
+    void failedExistenceCheckIsReported_data();
+    void failedExistenceCheckIsReported();
+    void unusableBackupFolderIsNamed();
+    void hugeFileIsRefused();
 
 private:
     QString folder(const QString &name);
+    QString nobodysFolder(const QString &name, QString *problem);
     QString cache() const { return m_cache + QStringLiteral("/velmora/backups"); }
 
     QTemporaryDir m_dir;
@@ -533,6 +549,301 @@ void TestFileSafety::saveKeepsIdentity()
     } else {
         QCOMPARE(attribute(file, "system.posix_acl_access"), acl);
     }
+}
+
+// A folder of the user "nobody" below the test's folder, which nobody can reach.
+QString TestFileSafety::nobodysFolder(const QString &name, QString *problem)
+{
+    unsigned nobody = 0, nogroup = 0;
+    *problem = geteuid() != 0 ? QStringLiteral("only root can act as another user") : nobodyIds(&nobody, &nogroup);
+    if (problem->isEmpty())
+        *problem = straceUnusable(); // strace -u runs nobody's commands
+    const QString path = folder(name);
+    if (problem->isEmpty() && !QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther))
+        *problem = QStringLiteral("cannot open %1 to other users").arg(m_dir.path());
+    if (problem->isEmpty())
+        *problem = changeOwner(path, nobody, nogroup);
+    return path;
+}
+
+void TestFileSafety::swappedNameNeverRedirects_data()
+{
+    QTest::addColumn<QString>("swapped"); // "file" or "folder": what nobody puts a link in the place of
+    QTest::addColumn<QString>("when");    // "before", "after the read" or "before the rename"
+    QTest::addColumn<QString>("target");  // where the link leads, in the test's folder
+    QTest::addColumn<int>("result");      // what the save comes to, a ConfigFile::Result
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("savedTo"); // the file that holds the new content afterwards; empty for none
+
+    using R = ConfigFile::Result;
+    const QString otherOwners = QStringLiteral("The symbolic link %1/game.conf and the file it leads to have different owners");
+    const QString changed = QStringLiteral("Another file took its name meanwhile");
+    QTest::newRow("link before the save, to a root-only file")
+            << "file" << "before" << "secret/game.conf" << int(R::ReadFailed) << otherOwners << "";
+    QTest::newRow("link before the save, to no file")
+            << "file" << "before" << "secret/none.conf" << int(R::Missing) << QString::fromLocal8Bit(std::strerror(ENOENT)) << "";
+    QTest::newRow("link before the save, to nobody's own file")
+            << "file" << "before" << "home/game/other.conf" << int(R::Written) << "" << "home/game/other.conf";
+    QTest::newRow("after the read, to a root-only file")
+            << "file" << "after the read" << "secret/game.conf" << int(R::WriteFailed) << changed << "";
+    QTest::newRow("after the read, to no file") << "file" << "after the read" << "secret/none.conf" << int(R::WriteFailed) << changed << "";
+    // The name was checked already: the new file takes the place of the link, in the game's folder.
+    QTest::newRow("right before the rename, to a root-only file")
+            << "file" << "before the rename" << "secret/game.conf" << int(R::Written) << "" << "home/game/game.conf";
+    QTest::newRow("folder after the read, to a root-only folder")
+            << "folder" << "after the read" << "secret" << int(R::Written) << "" << "home/game.moved/game.conf";
+}
+
+// Root saves a file in a folder of nobody, who puts a symbolic link in its place or in the place of
+// its folder: the save never writes through the link, and never makes a file where it leads.
+void TestFileSafety::swappedNameNeverRedirects()
+{
+    QFETCH(QString, swapped);
+    QFETCH(QString, when);
+    QFETCH(QString, target);
+    QFETCH(int, result);
+    QFETCH(QString, message);
+    QFETCH(QString, savedTo);
+
+    QString problem;
+    const QString home = nobodysFolder(QStringLiteral("home"), &problem);
+    if (!problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    const QString top = QFileInfo(home).absolutePath();
+    const auto at = [&top, &home](const QString &relative) {
+        return QString(relative).replace(QStringLiteral("home"), home).prepend(relative.startsWith(QLatin1String("home")) ? QString() : top + QLatin1Char('/'));
+    };
+    const QString secret = top + QStringLiteral("/secret");
+    QVERIFY(QDir().mkpath(secret));
+    QVERIFY(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    writeFile(secret + QStringLiteral("/game.conf"), "root only\n");
+    QVERIFY(QFile::setPermissions(secret + QStringLiteral("/game.conf"), QFile::ReadOwner | QFile::WriteOwner));
+    const QFile::Permissions secretPermissions = QFile::permissions(secret + QStringLiteral("/game.conf"));
+
+    unsigned nobody = 0, nogroup = 0;
+    nobodyIds(&nobody, &nogroup);
+    const QString gameFolder = home + QStringLiteral("/game");
+    const QString file = gameFolder + QStringLiteral("/game.conf");
+    const QByteArray old = oldContent(50);
+    writeFile(file, old);
+    writeFile(gameFolder + QStringLiteral("/other.conf"), old);
+    for (const QString &path : {gameFolder, file, gameFolder + QStringLiteral("/other.conf")})
+        QCOMPARE(changeOwner(path, nobody, nogroup), QString());
+    const QString swappedPath = swapped == QLatin1String("folder") ? gameFolder : file;
+    const auto swap = [&] {
+        const QString failed = swapForLinkAsNobody(swappedPath, at(target));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    };
+
+    ConfigFile::Result came = ConfigFile::Result::Written;
+    QString error;
+    if (when == QLatin1String("before the rename")) {
+        // The helper is held at its rename long enough for nobody to swap the name behind the check.
+        QProcess save;
+        save.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                              QStringLiteral("-e"), QStringLiteral("inject=renameat:delay_enter=2000000"),
+                                              QStringLiteral(REWRITE_HELPER), file, QStringLiteral("20")});
+        const QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && !entries(gameFolder).join(QLatin1Char(' ')).contains(QLatin1String(".velmora-new-")))
+            QThread::msleep(2);
+        QVERIFY2(!deadline.hasExpired(), "the new file never got a name");
+        QThread::msleep(300);
+        swap();
+        QVERIFY(save.waitForFinished(30000));
+        error = QString::fromLocal8Bit(save.readAllStandardError()).trimmed();
+        QCOMPARE(save.exitCode(), 0);
+    } else {
+        if (when == QLatin1String("before"))
+            swap();
+        came = ConfigFile::rewriteLines(file, [&](QStringList) {
+            if (when == QLatin1String("after the read"))
+                swap();
+            return newLines(20);
+        }, &error);
+    }
+
+    QCOMPARE(int(came), result);
+    QCOMPARE(error, message.contains(QLatin1String("%1")) ? message.arg(gameFolder) : message);
+    QCOMPARE(readFile(secret + QStringLiteral("/game.conf")), QByteArray("root only\n"));
+    QCOMPARE(QFile::permissions(secret + QStringLiteral("/game.conf")), secretPermissions);
+    QCOMPARE(entries(secret), QStringList{QStringLiteral("game.conf")});
+    if (!savedTo.isEmpty())
+        QCOMPARE(readFile(at(savedTo)), newContent(20));
+    // The old content is where nobody moved it, unless the save wrote over it.
+    const QString moved = swappedPath + QStringLiteral(".moved") + (swapped == QLatin1String("folder") ? QStringLiteral("/game.conf") : QString());
+    if (at(savedTo) != moved)
+        QCOMPARE(readFile(moved), old);
+}
+
+void TestFileSafety::folderThatRefusesRenameIsWrittenInPlace_data()
+{
+    QTest::addColumn<QString>("folderKind");
+    QTest::newRow("shared sticky folder, another user's file, saved by nobody") << "sticky";
+    QTest::newRow("append-only folder, saved by root") << "append-only";
+}
+
+// A folder that takes a new file but lets none take the old file's name: the file is written over,
+// with its backup beside it or in the cache, and nothing is left behind.
+void TestFileSafety::folderThatRefusesRenameIsWrittenInPlace()
+{
+    QFETCH(QString, folderKind);
+
+    QString problem;
+    const bool sticky = folderKind == QLatin1String("sticky");
+    const QString gameFolder = sticky ? nobodysFolder(QStringLiteral("sticky"), &problem) : folder(QStringLiteral("append"));
+    if (!problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    const QString file = gameFolder + QStringLiteral("/game.conf");
+    writeFile(file, oldContent(200));
+    std::unique_ptr<QScopeGuard<std::function<void()>>> appendOnly;
+    if (sticky) {
+        QCOMPARE(changeOwner(gameFolder, 0, 0), QString());
+        QCOMPARE(::chmod(QFile::encodeName(gameFolder).constData(), 01777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+    } else {
+        if (!setInodeFlag(gameFolder, FS_APPEND_FL, true, &problem))
+            QSKIP(qPrintable(QStringLiteral("cannot make %1 append-only: %2").arg(gameFolder, problem)));
+        appendOnly = std::make_unique<QScopeGuard<std::function<void()>>>(std::function<void()>([gameFolder] {
+            QString ignored;
+            setInodeFlag(gameFolder, FS_APPEND_FL, false, &ignored);
+        }));
+    }
+    const unsigned long long inode = inodeOf(file);
+
+    bool killed = false;
+    QString output;
+    const QStringList asNobody{QStringLiteral("-u"), QStringLiteral("nobody")};
+    const int code = runUnderStrace(sticky ? asNobody : QStringList(), QStringLiteral(REWRITE_HELPER),
+                                    {file, QStringLiteral("300")}, &killed, &output);
+
+    QVERIFY2(code == 0, qPrintable(output));
+    QCOMPARE(readFile(file), newContent(300));
+    QCOMPARE(inodeOf(file), inode);
+    unsigned user = 1, group = 1;
+    QVERIFY(ownerOf(file, &user, &group));
+    QCOMPARE(user, 0u);
+    QCOMPARE(entries(gameFolder), QStringList{QStringLiteral("game.conf")});
+    QCOMPARE(backupsIn(cache()).size(), 0);
+}
+
+// A folder that nobody may write to and pass but not read: the new file takes the old one's place,
+// and the folder it cannot open to sync is no failure of the save.
+void TestFileSafety::dropBoxFolderSaves()
+{
+    QString problem;
+    const QString gameFolder = nobodysFolder(QStringLiteral("dropbox"), &problem);
+    if (!problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    const QString file = gameFolder + QStringLiteral("/game.conf");
+    writeFile(file, oldContent(20));
+    unsigned nobody = 0, nogroup = 0;
+    nobodyIds(&nobody, &nogroup);
+    QCOMPARE(changeOwner(file, nobody, nogroup), QString());
+    QCOMPARE(::chmod(QFile::encodeName(gameFolder).constData(), 0300), 0);
+
+    bool killed = false;
+    QString output;
+    const int code = runUnderStrace({QStringLiteral("-u"), QStringLiteral("nobody")}, QStringLiteral(REWRITE_HELPER),
+                                    {file, QStringLiteral("30")}, &killed, &output);
+
+    QVERIFY2(code == 0, qPrintable(output));
+    QCOMPARE(output, QString());
+    QCOMPARE(readFile(file), newContent(30));
+    QCOMPARE(entries(gameFolder), QStringList{QStringLiteral("game.conf")});
+}
+
+void TestFileSafety::failedExistenceCheckIsReported_data()
+{
+    QTest::addColumn<QString>("mode");     // "write" makes a missing file; "rewrite" leaves it alone
+    QTest::addColumn<int>("occurrence"); // which look at the name fails: finding it, or opening it
+    QTest::newRow("write, finding the file") << "write" << 1;
+    QTest::newRow("write, opening the file") << "write" << 2;
+    QTest::newRow("rewrite, finding the file") << "rewrite" << 1;
+}
+
+// Only "no such file" makes a file new: an I/O error when the name is looked at is reported, and a
+// file with another name (a hard link) keeps it.
+void TestFileSafety::failedExistenceCheckIsReported()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, occurrence);
+    const QString unusable = straceUnusable();
+    if (!unusable.isEmpty())
+        QSKIP(qPrintable(unusable));
+
+    const QString gameFolder = folder(QStringLiteral("exists"));
+    const QString file = Platform::joinPath(gameFolder, QStringLiteral("game.conf"));
+    const QByteArray old = oldContent(50);
+    writeFile(file, old);
+    QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".link")).constData()) == 0);
+    QStringList arguments{file, QStringLiteral("10")};
+    if (mode == QLatin1String("write"))
+        arguments << QStringLiteral("write");
+
+    // The calls before it are the same in every run of the helper: count them in one.
+    const QList<int> looks = straceCallNumbers(QStringLiteral("newfstatat"), QStringLiteral("\"game.conf\""),
+                                               QStringLiteral(REWRITE_HELPER), arguments);
+    QVERIFY2(looks.size() >= occurrence, "the helper looked at game.conf less often than expected");
+    const int number = looks.at(occurrence - 1);
+    writeFile(file, old);
+
+    bool killed = false;
+    QString output;
+    const int code = runUnderStrace({QStringLiteral("-e"), QStringLiteral("inject=newfstatat:error=EIO:when=%1").arg(number)},
+                                    QStringLiteral(REWRITE_HELPER), arguments, &killed, &output);
+
+    QCOMPARE(code, 1);
+    QCOMPARE(output, QString::fromLocal8Bit(std::strerror(EIO)));
+    QCOMPARE(readFile(file), old);
+    QCOMPARE(inodeOf(file), inodeOf(file + QStringLiteral(".link")));
+    QCOMPARE(entries(gameFolder), (QStringList{"game.conf", "game.conf.link"}));
+}
+
+// A file written in place whose backup can go neither beside it nor into the cache: the message
+// names the cache folder and why it cannot take the backup, and the file stays as it was.
+void TestFileSafety::unusableBackupFolderIsNamed()
+{
+    const QString gameFolder = folder(QStringLiteral("nobackup"));
+    const QString file = Platform::joinPath(gameFolder, QStringLiteral("game.conf"));
+    const QByteArray old = oldContent(50);
+    writeFile(file, old);
+    const QString notAFolder = Platform::joinPath(folder(QStringLiteral("cachefile")), QStringLiteral("cache"));
+    writeFile(notAFolder, "a file where the cache folder should be\n");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(notAFolder));
+    const Unwritable readOnly(gameFolder);
+    if (!readOnly.ok())
+        QSKIP(qPrintable(readOnly.error()));
+
+    QString error;
+    QCOMPARE(ConfigFile::rewriteLines(file, [](QStringList) { return newLines(10); }, &error), ConfigFile::Result::WriteFailed);
+
+    QCOMPARE(error, QStringLiteral("No backup could be made in %1/velmora/backups: %2").arg(notAFolder, QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+    QCOMPARE(readFile(file), old);
+}
+
+// A file larger than any configuration file is refused before it is read, also where the program
+// has less address space than the file has bytes.
+void TestFileSafety::hugeFileIsRefused()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer needs more address space than the limit leaves");
+#endif
+    const QString file = Platform::joinPath(folder(QStringLiteral("huge")), QStringLiteral("game.conf"));
+    QFile huge(file);
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    if (!huge.resize(8LL * 1024 * 1024 * 1024)) // sparse: it takes no room on the disk
+        QSKIP(qPrintable(QStringLiteral("cannot make an 8 GB sparse file: %1").arg(huge.errorString())));
+    huge.close();
+
+    QProcess save;
+    save.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -v 2000000 && exec \"$0\" \"$@\""),
+                                           QStringLiteral(REWRITE_HELPER), file, QStringLiteral("10")});
+    QVERIFY(save.waitForFinished(60000));
+
+    QCOMPARE(save.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(save.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(save.readAllStandardError()).trimmed(), QStringLiteral("File too large"));
+    QCOMPARE(QFileInfo(file).size(), 8LL * 1024 * 1024 * 1024);
 }
 
 #endif

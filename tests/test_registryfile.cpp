@@ -37,6 +37,7 @@ private slots:
     void packEntries_data();
     void packEntries();
     void onlyRegularFilesAreRead();
+    void tooLargeFileIsRefused();
     void readingChangesNothing();
 
 private:
@@ -199,6 +200,28 @@ void TestRegistryFile::onlyRegularFilesAreRead()
     ScopedRegistry registryFile(m_dir.filePath("real.ini"), "[GAME]\nGAMENAME=x\n");
     qputenv("VELMORA_REGISTRY", QFile::encodeName(pipe));
     QCOMPARE(GameRegistry().subkeys(), QStringList()); // a hang here: the pipe was opened
+#endif
+}
+
+// A registry file larger than any registry is refused before it is read, and says why.
+void TestRegistryFile::tooLargeFileIsRefused()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows reads the registry itself");
+#else
+    const QString path = m_dir.filePath("huge registry.ini");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("[GAME]\nGAMENAME=x\n") > 0);
+    if (!file.resize(8LL * 1024 * 1024 * 1024)) // sparse: it takes no room on the disk
+        QSKIP(qPrintable(QStringLiteral("cannot make an 8 GB sparse file: %1").arg(file.errorString())));
+    file.close();
+    qputenv("VELMORA_REGISTRY", QFile::encodeName(path));
+
+    const GameRegistry registry;
+    QCOMPARE(registry.subkeys(), QStringList());
+    QCOMPARE(registry.readError(), QStringLiteral("File too large"));
+    QVERIFY(QFile::remove(path));
 #endif
 }
 

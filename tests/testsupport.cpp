@@ -400,6 +400,13 @@ QString errnoText()
 
 bool setImmutable(const QString &path, bool immutable, QString *error)
 {
+    return setInodeFlag(path, FS_IMMUTABLE_FL, immutable, error);
+}
+
+} // namespace
+
+bool setInodeFlag(const QString &path, int flag, bool on, QString *error)
+{
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *error = errnoText();
@@ -408,7 +415,7 @@ bool setImmutable(const QString &path, bool immutable, QString *error)
     int flags = 0;
     bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     if (ok) {
-        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        flags = on ? flags | flag : flags & ~flag;
         ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     }
     if (!ok)
@@ -416,8 +423,6 @@ bool setImmutable(const QString &path, bool immutable, QString *error)
     ::close(fd);
     return ok;
 }
-
-} // namespace
 
 Unwritable::Unwritable(const QString &path)
     : m_path(path)

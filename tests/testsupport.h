@@ -133,6 +133,12 @@ private:
 #endif
 };
 
+#ifndef Q_OS_WIN
+// Sets or clears an inode flag of Linux (FS_IMMUTABLE_FL, FS_APPEND_FL, ...) on `path`, as chattr
+// does.
+bool setInodeFlag(const QString &path, int flag, bool on, QString *error);
+#endif
+
 // A tmpfs of the given mount options (e.g. "size=64k") on `path` until destroyed, to fill a disk
 // for real. Needs root and Linux; ok() is false, and error() says why, when the system refuses.
 class ScopedTmpfs
