@@ -4,7 +4,6 @@
 #include "platform.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -147,7 +146,7 @@ bool readText(const Handle &file, QString *text, qsizetype *lineFeeds, Error *er
 
 // A copy of a file's old content, kept until its new content is on the disk.
 struct Backup {
-    Place cache;                  // the user's cache folder, where the backup is kept there
+    Place cache;                   // the user's cache folder, when the backup is kept there
     const Place *folder = nullptr; // the backup's folder: the file's own or `cache`
     QString name;
     Handle file;
@@ -166,18 +165,9 @@ struct Backup {
 // backup, which may be the only whole copy of a file, is ever overwritten.
 bool createBackupIn(const Place &folder, const QString &fileName, Backup *backup, Error *error)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = fileName + QStringLiteral(".velmora-backup-")
-                + QString::number(QRandomGenerator::global()->generate(), 36);
-        if (FileSystem::createFile(folder, name, true, &backup->file, error)) {
-            backup->folder = &folder;
-            backup->name = name;
-            return true;
-        }
-        if (error->kind != Error::Exists)
-            return false;
-    }
-    return false;
+    backup->folder = &folder;
+    return FileSystem::createUniqueFile(folder, fileName + QStringLiteral(".velmora-backup-"), true, &backup->file,
+                                        &backup->name, error);
 }
 
 // Creates the backup of the file of `place`: beside it where its folder takes a new file and lets

@@ -93,6 +93,11 @@ bool openFile(const Place &place, Access access, Handle *file, Error *error);
 // file.
 bool createFile(const Place &place, const QString &name, bool ownerOnly, Handle *file, Error *error);
 
+// Makes a file as createFile does, of a name that no file in the folder has: `prefix` followed by a
+// few random letters and digits, which `name` gets.
+bool createUniqueFile(const Place &place, const QString &prefix, bool ownerOnly, Handle *file, QString *name,
+                      Error *error);
+
 // Removes the name from the folder of `place`.
 bool removeFile(const Place &place, const QString &name, Error *error);
 

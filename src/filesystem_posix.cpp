@@ -133,9 +133,9 @@ Handle openFolder(int at, const char *name)
     return Handle(::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-QString newName(const QString &name, const char *kind)
+QString newName(const QString &name)
 {
-    return name + QLatin1String(kind) + QString::number(QRandomGenerator::global()->generate(), 36);
+    return name + QStringLiteral(".velmora-new-") + QString::number(QRandomGenerator::global()->generate(), 36);
 }
 
 } // namespace
@@ -474,16 +474,8 @@ bool createReplacement(const Place &place, Replacement *replacement, Error *erro
         // Otherwise the file system has no unnamed files: a named one is made below.
     }
 #endif
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = newName(place.name, ".velmora-new-");
-        if (createFile(place, name, true, &replacement->file, error)) {
-            replacement->name = name;
-            return true;
-        }
-        if (error->kind != Error::Exists)
-            return false;
-    }
-    return false;
+    return createUniqueFile(place, place.name + QStringLiteral(".velmora-new-"), true, &replacement->file,
+                            &replacement->name, error);
 }
 
 bool putInPlace(const Place &place, Replacement *replacement, Handle *, const FileId &expected, Error *error)
@@ -492,7 +484,7 @@ bool putInPlace(const Place &place, Replacement *replacement, Handle *, const Fi
     if (replacement->name.isEmpty()) {
         const QByteArray proc = "/proc/self/fd/" + QByteArray::number(replacement->file.native());
         for (int attempt = 0; attempt < 100 && replacement->name.isEmpty(); ++attempt) {
-            const QString name = newName(place.name, ".velmora-new-");
+            const QString name = newName(place.name);
             if (::linkat(AT_FDCWD, proc.constData(), folder, encoded(name).constData(), AT_SYMLINK_FOLLOW) == 0)
                 replacement->name = name;
             else if (errno != EEXIST)

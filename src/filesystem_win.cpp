@@ -3,7 +3,6 @@
 #include "platform.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 
 #include <cstring>
 #include <string>
@@ -275,17 +274,8 @@ bool isAppendOnly(const Place &)
 
 bool createReplacement(const Place &place, Replacement *replacement, Error *error)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = place.name + QStringLiteral(".velmora-new-")
-                + QString::number(QRandomGenerator::global()->generate(), 36);
-        if (createFile(place, name, true, &replacement->file, error)) {
-            replacement->name = name;
-            return true;
-        }
-        if (error->kind != Error::Exists)
-            return false;
-    }
-    return false;
+    return createUniqueFile(place, place.name + QStringLiteral(".velmora-new-"), true, &replacement->file,
+                            &replacement->name, error);
 }
 
 bool putInPlace(const Place &place, Replacement *replacement, Handle *current, const FileId &expected, Error *error)
