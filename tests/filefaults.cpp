@@ -134,10 +134,8 @@ QString straceUnusable()
     return {};
 }
 
-int runUnderStrace(const QStringList &strace, const QString &program, const QStringList &arguments,
-                   bool *killed, QString *output)
+void startUnderStrace(QProcess &process, const QStringList &strace, const QString &program, const QStringList &arguments)
 {
-    QProcess process;
     // LeakSanitizer cannot work in a traced process; the sanitizer build checks leaks elsewhere.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
@@ -147,6 +145,13 @@ int runUnderStrace(const QStringList &strace, const QString &program, const QStr
     process.start(QStringLiteral("strace"),
                   QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null")}
                           + strace + QStringList{program} + arguments);
+}
+
+int runUnderStrace(const QStringList &strace, const QString &program, const QStringList &arguments,
+                   bool *killed, QString *output)
+{
+    QProcess process;
+    startUnderStrace(process, strace, program, arguments);
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 // Means to make file faults for real that only Linux has: special files, a second owner, and
 // strace stopping or disturbing a child process at a chosen system call. A function that can meet
 // a refusal of the machine returns the reason a test skips, or an empty string when it worked.
@@ -35,6 +37,9 @@ QString straceUnusable();
 // Runs `program` with `arguments` under strace with the strace options `strace` (such as
 // "-e inject=write:signal=SIGKILL:when=3"), bounded by a time limit. `killed` tells whether the
 // child ended by a signal; `output` gets what it printed on stderr. Returns the exit code.
+// Starts what runUnderStrace runs, without waiting for it.
+void startUnderStrace(QProcess &process, const QStringList &strace, const QString &program, const QStringList &arguments);
+
 int runUnderStrace(const QStringList &strace, const QString &program, const QStringList &arguments,
                    bool *killed, QString *output);
 

@@ -640,9 +640,8 @@ void TestFileSafety::swappedNameNeverRedirects()
     if (when == QLatin1String("before the rename")) {
         // The helper is held at its rename long enough for nobody to swap the name behind the check.
         QProcess save;
-        save.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                              QStringLiteral("-e"), QStringLiteral("inject=renameat:delay_enter=2000000"),
-                                              QStringLiteral(REWRITE_HELPER), file, QStringLiteral("20")});
+        startUnderStrace(save, {QStringLiteral("-e"), QStringLiteral("inject=renameat:delay_enter=2000000")},
+                         QStringLiteral(REWRITE_HELPER), {file, QStringLiteral("20")});
         const QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired() && !entries(gameFolder).join(QLatin1Char(' ')).contains(QLatin1String(".velmora-new-")))
             QThread::msleep(2);
