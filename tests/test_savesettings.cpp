@@ -94,7 +94,8 @@ private:
 
 void TestSaveSettings::savesPagesIntoTheFile()
 {
-    // CRLF line ends, no line end after the last line, keys with other values, a key in other
+    // CRLF line ends, some with more than one CR (all of them go, so that a second save changes no
+    // byte), no line end after the last line, keys with other values, a key in other
     // letter case with blanks around "=", a trailing comment, a key in a foreign section, a scaler
     // line that stays because the list shows no item, and DOS code-page bytes in [autoexec].
     Game game(m_dir.filePath(QStringLiteral("fixture")));

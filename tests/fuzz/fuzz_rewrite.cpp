@@ -118,13 +118,15 @@ void checkKeepsValueWithoutItem(const QStringList &file, const QStringList &save
     }
 }
 
+// A second save changes nothing: not the lines, and not a byte of the file the first save wrote,
+// whatever its line ends were.
 void checkStable(const QStringList &file, const QStringList &saved, const KeyLines &keyLines)
 {
     if (rewriteSettings(saved, keyLines) != saved)
         fail("a second save changes the lines", file, saved);
-    const QStringList reread = ConfigFile::splitLines(ConfigFile::joinLines(saved));
-    if (rewriteSettings(reread, keyLines) != reread)
-        fail("a second save of the written file changes it", file, saved);
+    const QByteArray written = ConfigFile::joinLines(saved);
+    if (ConfigFile::joinLines(rewriteSettings(ConfigFile::splitLines(written), keyLines)) != written)
+        fail("a second save of the written file changes its bytes", file, saved);
 }
 
 } // namespace
