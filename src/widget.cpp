@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -104,7 +105,6 @@ Widget::Widget(QWidget *parent)
     connect(network_page->single_player_radio, &QRadioButton::clicked, this, &Widget::set_game_mode_single_player);
     connect(network_page->client_radio, &QRadioButton::clicked, this, &Widget::set_game_mode_client);
     connect(network_page->host_radio, &QRadioButton::clicked, this, &Widget::set_game_mode_host);
-    // Made before any game tab exists: adding the first tab makes it current and so loads its game.
     connect(game_selector, &QTabWidget::currentChanged, this, &Widget::select_game);
 
     setWindowTitle(QStringLiteral("Velmora"));
@@ -145,6 +145,8 @@ bool Widget::read_registry(QString value, bool network)
 {
     const GameRegistry registry;
     const int tabsBefore = game_selector->count();
+    // Adding the first tab makes it current; its game is loaded once, at the end.
+    QSignalBlocker noLoadWhileListing(game_selector);
 
     if (value.startsWith(QLatin1String("ROSTIKPACK"), Qt::CaseSensitive)) {
         if (!registry.subkeys().contains(value, Qt::CaseInsensitive)) {
@@ -189,12 +191,11 @@ bool Widget::read_registry(QString value, bool network)
     return select_game(0);
 }
 
+// Tabs are found by position: two games may have the same title, or none ("nie ma") at all.
 void Widget::list_game(const GameRegistry &registry, const QString &gameKey)
 {
-    const QString title = readString(registry, gameKey, QStringLiteral("GAMENAME"));
-    // The map entry must exist before the tab: adding the first tab already loads its game.
-    game_keys.insert(title, gameKey);
-    game_selector->addTab(new QWidget, title);
+    game_keys.append(gameKey);
+    game_selector->addTab(new QWidget, readString(registry, gameKey, QStringLiteral("GAMENAME")));
 }
 
 namespace {
@@ -273,7 +274,7 @@ void Widget::set_game_mode_host()
 
 bool Widget::select_game(int index)
 {
-    const QString gameKey = game_keys.value(game_selector->tabText(index));
+    const QString gameKey = game_keys.value(index);
     if (gameKey.isEmpty())
         return false;
     return read_settings(gameKey);
