@@ -112,14 +112,7 @@ Widget::Widget(QWidget *parent)
     game_mode = 0;
     dosbox_conf = QLatin1String("");
 
-    selectComboItem(basic_page->output_combo, QStringLiteral("Surface"));
-    basic_page->fullscreen_check->setChecked(false);
-    advanced_page->aspect_check->setChecked(false);
-    selectComboItem(advanced_page->scaler_combo, QStringLiteral("normal2x"));
-    selectComboItem(advanced_page->resolution_combo, QStringLiteral("original"));
-    advanced_page->fulldouble_check->setChecked(false);
-    advanced_page->sensitivity_slider->setValue(100);
-    advanced_page->sensitivity_spin->setValue(100);
+    reset_settings();
 
     advanced_page->aspect_check->setToolTip(QStringLiteral(
             "Do aspect correction.\n\nt only affects non-square pixel modes like VGA Mode 13h, which has a "
@@ -298,12 +291,13 @@ bool Widget::read_settings(QString rostikgame)
     if (isMissing(dosbox_conf))
         return false;
 
+    // What the file does not set is the emulator's default, not what the game shown before had.
+    reset_settings();
     QStringList lines;
     if (!ConfigFile::readLines(ConfigFile::filePath(game_path, dosbox_conf, QStringLiteral(".conf")), &lines))
         return true;
 
-    // Only the keys the file sets change; every other setting keeps the value it had. Each shows
-    // what the emulator makes of the file.
+    // Each setting the file holds shows what the emulator makes of it.
     using namespace SettingsKeys;
     const Values values = readValues(lines);
     const auto showItem = [&values](QComboBox *combo, int key) {
@@ -331,6 +325,19 @@ bool Widget::read_settings(QString rostikgame)
         advanced_page->sensitivity_spin->setValue(sensitivity);
     }
     return true;
+}
+
+// The settings DOSBox 0.74 uses where a configuration file sets none.
+void Widget::reset_settings()
+{
+    selectComboItem(basic_page->output_combo, QStringLiteral("Surface"));
+    basic_page->fullscreen_check->setChecked(false);
+    advanced_page->aspect_check->setChecked(false);
+    selectComboItem(advanced_page->scaler_combo, QStringLiteral("normal2x"));
+    selectComboItem(advanced_page->resolution_combo, QStringLiteral("original"));
+    advanced_page->fulldouble_check->setChecked(false);
+    advanced_page->sensitivity_slider->setValue(100);
+    advanced_page->sensitivity_spin->setValue(100);
 }
 
 namespace {

@@ -57,6 +57,7 @@ private slots:
 private:
     void write_settings_file(QString fileName);
     void list_game(const GameRegistry &registry, const QString &gameKey);
+    void reset_settings();
 };
 
 #endif
