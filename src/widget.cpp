@@ -106,6 +106,8 @@ Widget::Widget(QWidget *parent)
     connect(network_page->client_radio, &QRadioButton::clicked, this, &Widget::set_game_mode_client);
     connect(network_page->host_radio, &QRadioButton::clicked, this, &Widget::set_game_mode_host);
     connect(game_selector, &QTabWidget::currentChanged, this, &Widget::select_game);
+    // The slider follows the spin box, so this sees a change of either.
+    connect(advanced_page->sensitivity_slider, &QSlider::valueChanged, this, [this] { keep_sensitivity_lines = false; });
 
     setWindowTitle(QStringLiteral("Velmora"));
 
@@ -320,9 +322,11 @@ bool Widget::read_settings(QString rostikgame)
     showFlag(advanced_page->fulldouble_check, FullDouble);
     if (values[Sensitivity]) {
         // The slider and the spin box keep the number within their range.
+        QSlider *slider = advanced_page->sensitivity_slider;
         const int sensitivity = ConfigSyntax::readNumber(*values[Sensitivity]);
-        advanced_page->sensitivity_slider->setValue(sensitivity);
+        slider->setValue(sensitivity);
         advanced_page->sensitivity_spin->setValue(sensitivity);
+        keep_sensitivity_lines = sensitivity < slider->minimum() || sensitivity > slider->maximum();
     }
     return true;
 }
@@ -338,13 +342,16 @@ void Widget::reset_settings()
     advanced_page->fulldouble_check->setChecked(false);
     advanced_page->sensitivity_slider->setValue(100);
     advanced_page->sensitivity_spin->setValue(100);
+    keep_sensitivity_lines = false;
 }
 
 namespace {
 
 // The line each key is saved as, built from what the pages show now. A list that shows no item
-// has no line: the file's value, which the list cannot show, stays.
-KeyLines settingsKeyLines(const WidgetBasicSettings *basic, const WidgetAdvancedSettings *advanced)
+// has no line: the file's value, which the list cannot show, stays. So does a sensitivity the
+// slider cannot show, while `keepSensitivity` says the user has not moved the slider.
+KeyLines settingsKeyLines(const WidgetBasicSettings *basic, const WidgetAdvancedSettings *advanced,
+                          bool keepSensitivity)
 {
     using namespace SettingsKeys;
     const auto line = [](int key, const QString &value) { return QString(prefix(key)) + value; };
@@ -363,7 +370,8 @@ KeyLines settingsKeyLines(const WidgetBasicSettings *basic, const WidgetAdvanced
     lines[Scaler] = item(Scaler, advanced->scaler_combo);
     lines[WindowResolution] = item(WindowResolution, advanced->resolution_combo);
     lines[FullDouble] = flag(FullDouble, advanced->fulldouble_check);
-    lines[Sensitivity] = line(Sensitivity, QString::number(advanced->sensitivity_slider->value()));
+    if (!keepSensitivity)
+        lines[Sensitivity] = line(Sensitivity, QString::number(advanced->sensitivity_slider->value()));
     return lines;
 }
 
@@ -381,7 +389,7 @@ void Widget::write_settings_file(QString fileName)
     if (!QFile::exists(fileName))
         return;
 
-    const KeyLines keyLines = settingsKeyLines(basic_page, advanced_page);
+    const KeyLines keyLines = settingsKeyLines(basic_page, advanced_page, keep_sensitivity_lines);
     QString error;
     ConfigFile::Step failedStep;
     const auto rewrite = [&keyLines](QStringList lines) { return rewriteSettings(std::move(lines), keyLines); };

@@ -58,6 +58,10 @@ private:
     void write_settings_file(QString fileName);
     void list_game(const GameRegistry &registry, const QString &gameKey);
     void reset_settings();
+
+    // Whether saving keeps the sensitivity lines of the file: the number the emulator takes from
+    // them is one the slider cannot show, and the user has not moved the slider since the load.
+    bool keep_sensitivity_lines = false;
 };
 
 #endif

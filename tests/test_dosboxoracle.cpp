@@ -284,6 +284,11 @@ void TestDosboxOracle::loadAndSave_data()
     QTest::newRow("no [render] header")
             << QByteArray("[sdl]\noutput=opengl\n[autoexec]\necho hello\n") << QStringList();
     QTest::newRow("empty file") << QByteArray() << QStringList();
+    // The emulator uses the number the value begins with, also outside the slider's 1 to 1000.
+    for (const char *value : {"5000", "0", "-20", "abc", "250", "100 # comment"}) {
+        QTest::addRow("sensitivity=%s", value)
+                << QByteArray("[sdl]\nsensitivity=") + value + "\n[render]\n" << QStringList();
+    }
 }
 
 void TestDosboxOracle::loadAndSave()
