@@ -13,8 +13,10 @@ namespace ConfigFile {
 
 namespace {
 
-// Calls add(start, length) for each line of `text`. A line feed, or a carriage return followed by
-// a line feed, ends a line and is not part of it; a last line without a line end is a line too.
+// Calls add(start, length) for each line of `text`. A line feed ends a line, together with the
+// carriage returns right before it; neither is part of the line. A last line without a line feed is
+// a line too, without the carriage returns at its end. DOSBox ignores carriage returns at the end of
+// a line, and taking them all as line end makes a rewritten line read back as it was written.
 template<typename View, typename Add>
 void forEachLine(View text, Add add)
 {
@@ -25,7 +27,7 @@ void forEachLine(View text, Add add)
         if (end < 0)
             end = text.size();
         qsizetype length = end - start;
-        if (length > 0 && text[end - 1] == Char(u'\r'))
+        while (length > 0 && text[start + length - 1] == Char(u'\r'))
             --length;
         add(start, length);
         start = end + 1;

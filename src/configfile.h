@@ -15,8 +15,8 @@ namespace ConfigFile {
 // "_client.conf", ...) in the game folder.
 QString filePath(const QString &gameFolder, const QString &baseName, const QString &ending);
 
-// Splits bytes into lines. A line feed, or a carriage return followed by a line feed, ends a line
-// and is not part of it; a last line without a line end is a line too.
+// Splits bytes into lines. A line feed, with any carriage returns right before it, ends a line and
+// is not part of it; a last line without a line feed is a line too, without its carriage returns.
 QStringList splitLines(const QByteArray &bytes);
 
 // Each line as Latin-1 bytes followed by a single line feed.

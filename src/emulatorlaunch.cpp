@@ -3,21 +3,80 @@
 #include "configfile.h"
 #include "platform.h"
 
+#include <array>
+#include <optional>
+
 namespace EmulatorLaunch {
 
 namespace {
 
-const QString ipxPrefix = QStringLiteral("IPXNET CONNECT ");
-const QString serialPrefix = QStringLiteral("serial1 nullmodem server:");
+// The two kinds of network line.
+struct Kind {
+    QLatin1String prefix;               // as the program writes it
+    std::array<QLatin1String, 2> words; // each followed by one space or more
+    QLatin1String hostMark;             // what the host follows, after spaces or none
+};
 
-// The prefix `line` begins with, or a null string when it is no network line.
-QString networkPrefix(const QString &line)
+const std::array<Kind, 2> kinds = {{
+    {QLatin1String("IPXNET CONNECT "), {QLatin1String("IPXNET"), QLatin1String("CONNECT")}, QLatin1String("")},
+    {QLatin1String("serial1 nullmodem server:"), {QLatin1String("serial1"), QLatin1String("nullmodem")},
+     QLatin1String("server:")},
+}};
+
+// A network line taken apart.
+struct NetworkLine {
+    QLatin1String prefix;
+    QStringView host;
+    QStringView rest; // what follows the host and its spaces, up to the blanks at the end
+};
+
+bool isBlank(QChar c)
 {
-    if (line.startsWith(ipxPrefix, Qt::CaseInsensitive))
-        return ipxPrefix;
-    if (line.startsWith(serialPrefix, Qt::CaseInsensitive))
-        return serialPrefix;
-    return QString();
+    return c == u' ' || c == u'\t';
+}
+
+qsizetype skipSpaces(QStringView line, qsizetype at)
+{
+    while (at < line.size() && line[at] == u' ')
+        ++at;
+    return at;
+}
+
+// Where the host begins when `line` is a network line of `kind`, or -1.
+qsizetype hostStart(QStringView line, const Kind &kind)
+{
+    qsizetype at = 0;
+    while (at < line.size() && isBlank(line[at]))
+        ++at;
+    for (QLatin1String word : kind.words) {
+        if (!line.sliced(at).startsWith(word, Qt::CaseInsensitive))
+            return -1;
+        at += word.size();
+        if (at == line.size() || line[at] != u' ')
+            return -1;
+        at = skipSpaces(line, at);
+    }
+    if (!line.sliced(at).startsWith(kind.hostMark, Qt::CaseInsensitive))
+        return -1;
+    return skipSpaces(line, at + kind.hostMark.size());
+}
+
+std::optional<NetworkLine> readNetworkLine(QStringView line)
+{
+    for (const Kind &kind : kinds) {
+        const qsizetype start = hostStart(line, kind);
+        if (start < 0)
+            continue;
+        // The emulator drops the blanks at the end of a line.
+        QStringView text = line.sliced(start);
+        while (!text.isEmpty() && isBlank(text.back()))
+            text.chop(1);
+        const qsizetype space = text.indexOf(u' ');
+        if (space < 0)
+            return NetworkLine{kind.prefix, text, QStringView()};
+        return NetworkLine{kind.prefix, text.first(space), text.sliced(skipSpaces(text, space))};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -56,9 +115,8 @@ QStringList arguments(int mode, const QString &gameFolder, const QString &baseNa
 QString hostAddress(const QStringList &lines)
 {
     for (const QString &line : lines) {
-        const QString prefix = networkPrefix(line);
-        if (!prefix.isNull())
-            return line.mid(prefix.size()).trimmed();
+        if (const std::optional<NetworkLine> network = readNetworkLine(line))
+            return network->host.toString();
     }
     return QString();
 }
@@ -68,8 +126,15 @@ QStringList withHostAddress(const QStringList &lines, const QString &address)
     QStringList result;
     result.reserve(lines.size());
     for (const QString &line : lines) {
-        const QString prefix = networkPrefix(line);
-        result.append(prefix.isNull() ? line : prefix + address);
+        const std::optional<NetworkLine> network = readNetworkLine(line);
+        if (!network) {
+            result.append(line);
+            continue;
+        }
+        QString written = network->prefix + address;
+        if (!network->rest.isEmpty())
+            written += u' ' + network->rest.toString();
+        result.append(written);
     }
     return result;
 }

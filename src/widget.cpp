@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -119,22 +120,16 @@ Widget::Widget(QWidget *parent)
     connect(network_page->single_player_radio, &QRadioButton::clicked, this, &Widget::set_game_mode_single_player);
     connect(network_page->client_radio, &QRadioButton::clicked, this, &Widget::set_game_mode_client);
     connect(network_page->host_radio, &QRadioButton::clicked, this, &Widget::set_game_mode_host);
-    // Made before any game tab exists: adding the first tab makes it current and so loads its game.
     connect(game_selector, &QTabWidget::currentChanged, this, &Widget::select_game);
+    // The slider follows the spin box, so this sees a change of either.
+    connect(advanced_page->sensitivity_slider, &QSlider::valueChanged, this, [this] { keep_sensitivity_lines = false; });
 
     setWindowTitle(QStringLiteral("Velmora"));
 
     game_mode = 0;
     dosbox_conf = QLatin1String("");
 
-    selectComboItem(basic_page->output_combo, QStringLiteral("Surface"));
-    basic_page->fullscreen_check->setChecked(false);
-    advanced_page->aspect_check->setChecked(false);
-    selectComboItem(advanced_page->scaler_combo, QStringLiteral("normal2x"));
-    selectComboItem(advanced_page->resolution_combo, QStringLiteral("original"));
-    advanced_page->fulldouble_check->setChecked(false);
-    advanced_page->sensitivity_slider->setValue(100);
-    advanced_page->sensitivity_spin->setValue(100);
+    reset_settings();
 
     advanced_page->aspect_check->setToolTip(QStringLiteral(
             "Do aspect correction.\n\nt only affects non-square pixel modes like VGA Mode 13h, which has a "
@@ -160,6 +155,8 @@ bool Widget::read_registry(QString value, bool network)
 {
     const GameRegistry registry;
     const int tabsBefore = game_selector->count();
+    // Adding the first tab makes it current; its game is loaded once, at the end.
+    QSignalBlocker noLoadWhileListing(game_selector);
 
     if (value.startsWith(QLatin1String("ROSTIKPACK"), Qt::CaseSensitive)) {
         if (!registry.subkeys().contains(value, Qt::CaseInsensitive)) {
@@ -204,12 +201,11 @@ bool Widget::read_registry(QString value, bool network)
     return select_game(0);
 }
 
+// Tabs are found by position: two games may have the same title, or none ("nie ma") at all.
 void Widget::list_game(const GameRegistry &registry, const QString &gameKey)
 {
-    const QString title = readString(registry, gameKey, QStringLiteral("GAMENAME"));
-    // The map entry must exist before the tab: adding the first tab already loads its game.
-    game_keys.insert(title, gameKey);
-    game_selector->addTab(new QWidget, title);
+    game_keys.append(gameKey);
+    game_selector->addTab(new QWidget, readString(registry, gameKey, QStringLiteral("GAMENAME")));
 }
 
 namespace {
@@ -285,7 +281,7 @@ void Widget::set_game_mode_host()
 
 bool Widget::select_game(int index)
 {
-    const QString gameKey = game_keys.value(game_selector->tabText(index));
+    const QString gameKey = game_keys.value(index);
     if (gameKey.isEmpty())
         return false;
     return read_settings(gameKey);
@@ -309,12 +305,13 @@ bool Widget::read_settings(QString rostikgame)
     if (isMissing(dosbox_conf))
         return false;
 
+    // What the file does not set is the emulator's default, not what the game shown before had.
+    reset_settings();
     QStringList lines;
     if (!ConfigFile::readLines(ConfigFile::filePath(game_path, dosbox_conf, QStringLiteral(".conf")), &lines))
         return true;
 
-    // Only the keys the file sets change; every other setting keeps the value it had. Each shows
-    // what the emulator makes of the file.
+    // Each setting the file holds shows what the emulator makes of it.
     using namespace SettingsKeys;
     const Values values = readValues(lines);
     const auto showItem = [&values](QComboBox *combo, int key) {
@@ -337,18 +334,36 @@ bool Widget::read_settings(QString rostikgame)
     showFlag(advanced_page->fulldouble_check, FullDouble);
     if (values[Sensitivity]) {
         // The slider and the spin box keep the number within their range.
+        QSlider *slider = advanced_page->sensitivity_slider;
         const int sensitivity = ConfigSyntax::readNumber(*values[Sensitivity]);
-        advanced_page->sensitivity_slider->setValue(sensitivity);
+        slider->setValue(sensitivity);
         advanced_page->sensitivity_spin->setValue(sensitivity);
+        keep_sensitivity_lines = sensitivity < slider->minimum() || sensitivity > slider->maximum();
     }
     return true;
+}
+
+// The settings DOSBox 0.74 uses where a configuration file sets none.
+void Widget::reset_settings()
+{
+    selectComboItem(basic_page->output_combo, QStringLiteral("Surface"));
+    basic_page->fullscreen_check->setChecked(false);
+    advanced_page->aspect_check->setChecked(false);
+    selectComboItem(advanced_page->scaler_combo, QStringLiteral("normal2x"));
+    selectComboItem(advanced_page->resolution_combo, QStringLiteral("original"));
+    advanced_page->fulldouble_check->setChecked(false);
+    advanced_page->sensitivity_slider->setValue(100);
+    advanced_page->sensitivity_spin->setValue(100);
+    keep_sensitivity_lines = false;
 }
 
 namespace {
 
 // The line each key is saved as, built from what the pages show now. A list that shows no item
-// has no line: the file's value, which the list cannot show, stays.
-KeyLines settingsKeyLines(const WidgetBasicSettings *basic, const WidgetAdvancedSettings *advanced)
+// has no line: the file's value, which the list cannot show, stays. So does a sensitivity the
+// slider cannot show, while `keepSensitivity` says the user has not moved the slider.
+KeyLines settingsKeyLines(const WidgetBasicSettings *basic, const WidgetAdvancedSettings *advanced,
+                          bool keepSensitivity)
 {
     using namespace SettingsKeys;
     const auto line = [](int key, const QString &value) { return QString(prefix(key)) + value; };
@@ -367,7 +382,8 @@ KeyLines settingsKeyLines(const WidgetBasicSettings *basic, const WidgetAdvanced
     lines[Scaler] = item(Scaler, advanced->scaler_combo);
     lines[WindowResolution] = item(WindowResolution, advanced->resolution_combo);
     lines[FullDouble] = flag(FullDouble, advanced->fulldouble_check);
-    lines[Sensitivity] = line(Sensitivity, QString::number(advanced->sensitivity_slider->value()));
+    if (!keepSensitivity)
+        lines[Sensitivity] = line(Sensitivity, QString::number(advanced->sensitivity_slider->value()));
     return lines;
 }
 
@@ -382,7 +398,7 @@ void Widget::save_settings()
 void Widget::write_settings_file(QString fileName)
 {
     // The addon and setup files are optional: one that is missing is neither an error nor created.
-    const KeyLines keyLines = settingsKeyLines(basic_page, advanced_page);
+    const KeyLines keyLines = settingsKeyLines(basic_page, advanced_page, keep_sensitivity_lines);
     QString error;
     const auto rewrite = [&keyLines](QStringList lines) { return rewriteSettings(std::move(lines), keyLines); };
     const ConfigFile::Result result = ConfigFile::rewriteLines(fileName, rewrite, &error);

@@ -1,8 +1,8 @@
 #ifndef WIDGET_H
 #define WIDGET_H
 
-#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QComboBox;
@@ -40,7 +40,7 @@ public:
     QString dosbox_conf;
     QString game_path;
     QString dosbox_folder;
-    QMap<QString, QString> game_keys; // game tab title -> the game's registry key
+    QStringList game_keys; // the registry key of each game tab's game, at the tab's position
 
 public slots:
     bool read_registry(QString value, bool network);
@@ -57,6 +57,11 @@ private slots:
 private:
     void write_settings_file(QString fileName);
     void list_game(const GameRegistry &registry, const QString &gameKey);
+    void reset_settings();
+
+    // Whether saving keeps the sensitivity lines of the file: the number the emulator takes from
+    // them is one the slider cannot show, and the user has not moved the slider since the load.
+    bool keep_sensitivity_lines = false;
 };
 
 #endif

@@ -37,6 +37,9 @@ void TestConfigFile::splitLines_data()
     QTest::newRow("line feeds") << QByteArray("a\nb\n") << QStringList{"a", "b"};
     QTest::newRow("no line end at the end") << QByteArray("a\nb") << QStringList{"a", "b"};
     QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+    // DOSBox ignores carriage returns at the end of a line; all of them belong to the line end.
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb \r\r\r\n") << QStringList{"a", "b "};
+    QTest::newRow("CRs at the end of the last line") << QByteArray("a\nb\r\r") << QStringList{"a", "b"};
     QTest::newRow("blank lines") << QByteArray("\n\na\n\n") << QStringList{"", "", "a", ""};
     QTest::newRow("carriage return inside a line") << QByteArray("a\rb\n") << QStringList{"a\rb"};
     // A byte-order mark is three ordinary bytes here, not a switch of encoding.

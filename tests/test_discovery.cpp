@@ -37,7 +37,8 @@ class TestDiscovery : public QObject
 private slots:
     void discovery_data();
     void discovery();
-    void tabTitleMapsToLaterGame();
+    void eachTabSavesItsOwnGame_data();
+    void eachTabSavesItsOwnGame();
     void hugeCountListsAtOnce();
 };
 
@@ -71,9 +72,9 @@ void TestDiscovery::discovery_data()
                                   << QStringList{"Velmora Error: Game is not installed."} << allPages << "";
     QTest::newRow("unknown pack") << QByteArray() << "ROSTIKPACKZ" << false << false << none
                                   << QStringList{"Velmora Error: Games are not installed."} << allPages << "";
-    QTest::newRow("single game without DOSBOXFOLDER: warned at both loads")
+    QTest::newRow("single game without DOSBOXFOLDER: warned once, as the game loads once")
             << QByteArray() << "NOFOLDER" << false << false << QStringList{"No Folder"}
-            << QStringList{notADosboxGame, notADosboxGame} << settingsPages << "";
+            << QStringList{notADosboxGame} << settingsPages << "";
     QTest::newRow("single game without GAMENAME")
             << QByteArray() << "NONAME" << false << true << QStringList{"nie ma"} << none << settingsPages << "@/alpha";
     QTest::newRow("first game fails silently") << QByteArray() << "NOPATH" << false << false
@@ -109,7 +110,7 @@ void TestDiscovery::discovery_data()
             << allPages << "";
     QTest::newRow("pack prefix in lower case is a single game")
             << QByteArray("[rostikpack5]\nGAMENAME=Lower Pack\nCOMPONENTSCOUNT=1\nGAME_1=GAME_A\n") << "rostikpack5"
-            << false << false << QStringList{"Lower Pack"} << QStringList{notADosboxGame, notADosboxGame}
+            << false << false << QStringList{"Lower Pack"} << QStringList{notADosboxGame}
             << settingsPages << "";
 }
 
@@ -144,19 +145,50 @@ void TestDiscovery::discovery()
         QCOMPARE(window.game_selector->currentIndex(), 0);
 }
 
-void TestDiscovery::tabTitleMapsToLaterGame()
+void TestDiscovery::eachTabSavesItsOwnGame_data()
 {
-    QTemporaryDir dir;
-    const QByteArray games = QByteArray(installedGames).replace("@", QFile::encodeName(dir.path()));
-    ScopedRegistry registry(dir.filePath("registry.ini"),
-                            "[ROSTIKPACKT]\nCOMPONENTSCOUNT=2\nGAME_1=GAME_A\nGAME_2=ALPHA_TWIN\n" + games);
+    QTest::addColumn<QByteArray>("name"); // the GAMENAME line of both games
+    QTest::addColumn<QString>("title");
 
+    QTest::newRow("two games with one title") << QByteArray("GAMENAME=Alpha\n") << "Alpha";
+    QTest::newRow("two games without GAMENAME") << QByteArray() << "nie ma";
+}
+
+// Each tab loads its own game, and a save on it writes that game's files and no other's.
+void TestDiscovery::eachTabSavesItsOwnGame()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, title);
+
+    QTemporaryDir dir;
+    const QStringList games{"one", "two"};
+    QByteArray ini = "[ROSTIKPACKT]\nCOMPONENTSCOUNT=2\nGAME_1=one\nGAME_2=two\n";
+    QStringList files;
+    for (const QString &game : games) {
+        ini += "[" + game.toUtf8() + "]\n" + name + "PATH=" + QFile::encodeName(dir.filePath(game))
+                + "\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=" + game.toUtf8() + "\n";
+        for (const char *ending : {".conf", "_addon.conf"}) {
+            files << dir.filePath(game + "/" + game + QLatin1String(ending));
+            writeFile(files.last(), "[sdl]\n[render]\n");
+        }
+    }
+    ScopedRegistry registry(dir.filePath("registry.ini"), ini);
+
+    DialogAnswerer answerer;
     Widget window;
     QVERIFY(window.read_registry("ROSTIKPACKT", false));
-    QCOMPARE(tabTitles(window.game_selector), (QStringList{"Alpha", "Alpha"}));
-    QCOMPARE(window.game_keys.size(), 1);
-    QCOMPARE(window.game_keys.value("Alpha"), QStringLiteral("ALPHA_TWIN"));
-    QCOMPARE(window.game_path, dir.filePath("beta"));
+    QCOMPARE(tabTitles(window.game_selector), (QStringList{title, title}));
+    for (int tab : {1, 0}) {
+        window.game_selector->setCurrentIndex(tab);
+        QCOMPARE(window.game_path, dir.filePath(games.at(tab)));
+        QList<QByteArray> before;
+        for (const QString &file : std::as_const(files))
+            before << readFile(file);
+        window.save_button->click();
+        for (qsizetype i = 0; i < files.size(); ++i)
+            QCOMPARE(readFile(files.at(i)) != before.at(i), i / 2 == tab);
+    }
+    QVERIFY(answerer.seen.isEmpty());
 }
 
 // Only the entries the pack holds are visited, whatever its count says. Were every number up to the

@@ -156,6 +156,7 @@ private slots:
     void initTestCase();
     void loadAndSave_data();
     void loadAndSave();
+    void packTabShowsAndSavesItsOwnGame();
 
 private:
     // Runs the emulator on each file at once, each in a folder of its own under `folder`, and
@@ -283,6 +284,11 @@ void TestDosboxOracle::loadAndSave_data()
     QTest::newRow("no [render] header")
             << QByteArray("[sdl]\noutput=opengl\n[autoexec]\necho hello\n") << QStringList();
     QTest::newRow("empty file") << QByteArray() << QStringList();
+    // The emulator uses the number the value begins with, also outside the slider's 1 to 1000.
+    for (const char *value : {"5000", "0", "-20", "abc", "250", "100 # comment"}) {
+        QTest::addRow("sensitivity=%s", value)
+                << QByteArray("[sdl]\nsensitivity=") + value + "\n[render]\n" << QStringList();
+    }
 }
 
 void TestDosboxOracle::loadAndSave()
@@ -327,6 +333,42 @@ void TestDosboxOracle::loadAndSave()
     // After saving other values, the emulator uses them, and everything else as before.
     QCOMPARE(expectedPages(used.at(2), {}), picked);
     QCOMPARE(withoutSettings(used.at(2)), withoutSettings(before));
+}
+
+// The second game of a pack sets none of the seven settings; the first sets five. Switching to the
+// second tab shows what the emulator uses for it, and saving there changes nothing it uses and
+// leaves the first game's file alone.
+void TestDosboxOracle::packTabShowsAndSavesItsOwnGame()
+{
+    QTemporaryDir dir;
+    const QString alphaFile = dir.filePath(QStringLiteral("alpha/alpha.conf"));
+    const QString betaFile = dir.filePath(QStringLiteral("beta/beta.conf"));
+    const QByteArray alpha = "[sdl]\noutput=opengl\nfullscreen=true\nsensitivity=250\n[render]\nscaler=hq3x\naspect=true\n";
+    const QByteArray beta = "[sdl]\nautolock=false\n[autoexec]\necho beta\n";
+    writeFile(alphaFile, alpha);
+    writeFile(betaFile, beta);
+    QByteArray ini = "[ROSTIKPACKAB]\nCOMPONENTSCOUNT=2\nGAME_1=ALPHA\nGAME_2=BETA\n";
+    for (const QString &file : {alphaFile, betaFile}) {
+        const QFileInfo info(file);
+        ini += QStringLiteral("[%1]\nGAMENAME=%1\nPATH=%2\nDOSBOXFOLDER=%3\nDOSBOXCONF=%4\n")
+                       .arg(info.baseName().toUpper(), info.path(), dir.path(), info.baseName())
+                       .toUtf8();
+    }
+    ScopedRegistry registry(dir.filePath(QStringLiteral("registry.ini")), ini);
+
+    DialogAnswerer answerer;
+    Widget window;
+    QVERIFY(window.read_registry(QStringLiteral("ROSTIKPACKAB"), false));
+    window.game_selector->setCurrentIndex(1);
+    const Dump shown = pages(window);
+    window.save_button->click();
+    QCOMPARE(answerer.seen.size(), 0);
+
+    QCOMPARE(readFile(alphaFile), alpha);
+    const QList<Dump> used = dumps(dir.filePath(QStringLiteral("emulator")), {beta, readFile(betaFile)});
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(shown, expectedPages(used.at(0), {}));
+    QCOMPARE(meaning(used.at(1)), meaning(used.at(0)));
 }
 
 QTEST_MAIN(TestDosboxOracle)

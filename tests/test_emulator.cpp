@@ -34,6 +34,7 @@ private slots:
     void cleanup();
 
     void singlePlayerRunsAndExits();
+    void clientConnectsToHost_data();
     void clientConnectsToHost();
 
 private:
@@ -220,8 +221,25 @@ void TestEmulator::singlePlayerRunsAndExits()
     QVERIFY2(waitUntilGone(pid, 30000), readFile(log).constData());
 }
 
+void TestEmulator::clientConnectsToHost_data()
+{
+    QTest::addColumn<int>("port"); // the UDP port the host listens on
+    QTest::addColumn<QByteArray>("networkLine"); // the client file's, before the address is written
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("default port") << 213 << QByteArray("ipxnet connect 192.0.2.1")
+                                  << QByteArray("IPXNET CONNECT 127.0.0.1");
+    // The shell runs an indented line with runs of spaces; the port after the host stays.
+    QTest::newRow("indented, with the host's port") << 2130 << QByteArray(" \t IPXNET  CONNECT   192.0.2.1  2130 ")
+                                                    << QByteArray("IPXNET CONNECT 127.0.0.1 2130");
+}
+
 void TestEmulator::clientConnectsToHost()
 {
+    QFETCH(int, port);
+    QFETCH(QByteArray, networkLine);
+    QFETCH(QByteArray, written);
+
     const QString hostFolder = makeEmulatorFolder(QStringLiteral("host emulator"));
     const QString clientFolder = makeEmulatorFolder(QStringLiteral("client emulator"));
     const QString hostDrive = path(QStringLiteral("host-drive"));
@@ -230,16 +248,16 @@ void TestEmulator::clientConnectsToHost()
     QVERIFY(QDir().mkpath(clientDrive));
     writeFile(path("game/game.conf"), "[sdl]\noutput=surface\n[ipx]\nipx=true\n");
     writeFile(path("game/game_server.conf"),
-              "[autoexec]\nmount c " + hostDrive.toUtf8() + "\nipxnet startserver\nipxnet status > c:\\status.txt\n");
+              "[autoexec]\nmount c " + hostDrive.toUtf8() + "\nipxnet startserver " + QByteArray::number(port)
+                      + "\nipxnet status > c:\\status.txt\n");
     const QString clientFile = path(QStringLiteral("game/game_client.conf"));
     writeFile(clientFile,
-              "[autoexec]\r\nmount c " + clientDrive.toUtf8()
-                      + "\r\nipxnet connect 192.0.2.1\r\nipxnet status > c:\\status.txt\r\nexit\r\n");
+              "[autoexec]\r\nmount c " + clientDrive.toUtf8() + "\r\n" + networkLine
+                      + "\r\nipxnet status > c:\\status.txt\r\nexit\r\n");
 
-    // The address written into the client file carries no port, so the client uses the default one.
-    const QString portProblem = udpPortProblem(213);
+    const QString portProblem = udpPortProblem(quint16(port));
     if (!portProblem.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("the host cannot listen on UDP port 213 here: ") + portProblem));
+        QSKIP(qPrintable(QStringLiteral("the host cannot listen on UDP port %1 here: %2").arg(port).arg(portProblem)));
 
     const auto host = startedWindow(hostFolder, 2);
     QVERIFY(!host->isVisible());
@@ -256,13 +274,13 @@ void TestEmulator::clientConnectsToHost()
     QVERIFY(!client->isVisible());
     QCOMPARE(answerer.seen.size(), 1);
     QCOMPARE(answerer.seen.at(0).text, QStringLiteral("192.0.2.1"));
-    QVERIFY(readFile(clientFile).contains("\nIPXNET CONNECT 127.0.0.1\n"));
+    QVERIFY(readFile(clientFile).contains("\n" + written + "\n"));
     QVERIFY2(emulatorPid(clientFolder) > 0, "the client's emulator did not start");
     const QString clientLog = QDir(clientFolder).filePath(QStringLiteral("emulator.log"));
     QVERIFY2(waitForDosFile(clientDrive, QStringLiteral("status.txt"), "Client status:", 30000),
              readFile(clientLog).constData());
     const QByteArray status = readDosFile(clientDrive, QStringLiteral("status.txt"));
-    QVERIFY2(status.contains("Client status: CONNECTED -- Server at 127.0.0.1 port 213"),
+    QVERIFY2(status.contains("Client status: CONNECTED -- Server at 127.0.0.1 port " + QByteArray::number(port)),
              (status + readFile(clientLog)).constData());
 }
 

@@ -148,17 +148,38 @@ void TestLaunch::clientFile_data()
     QTest::newRow("IPX line in lower case, blanks around the host")
             << QByteArray("ipxnet connect   old.host  \n") << "10.0.0.1" << "old.host"
             << QByteArray("IPXNET CONNECT 10.0.0.1\n");
-    QTest::newRow("serial line with options")
-            << QByteArray("[serial]\nSERIAL1 NullModem Server:host.example port:2323 transparent:1\n") << "10.0.0.1"
-            << "host.example port:2323 transparent:1" << QByteArray("[serial]\nserial1 nullmodem server:10.0.0.1\n");
+    // Network lines as the emulator's shell reads them; the options after the host stay as they were.
+    QTest::newRow("IPX line with a port, runs of spaces, blanks at the end")
+            << QByteArray("IPXNET   CONNECT  10.1.1.1   4000 \t\n") << "10.0.0.1" << "10.1.1.1"
+            << QByteArray("IPXNET CONNECT 10.0.0.1 4000\n");
+    QTest::newRow("serial line in other letter case with options")
+            << QByteArray("[serial]\nSERIAL1  NullModem   Server:host.example port:2323\ttransparent:1  \n")
+            << "10.0.0.1" << "host.example"
+            << QByteArray("[serial]\nserial1 nullmodem server:10.0.0.1 port:2323\ttransparent:1\n");
+    QTest::newRow("indented by blanks and tabs")
+            << QByteArray("  IPXNET CONNECT 10.1.1.1\n\t \tserial1 nullmodem server:10.1.1.2 port:5000\n") << "10.0.0.1"
+            << "10.1.1.1" << QByteArray("IPXNET CONNECT 10.0.0.1\nserial1 nullmodem server:10.0.0.1 port:5000\n");
+    QTest::newRow("spaces before the host")
+            << QByteArray("serial1 nullmodem server:  10.1.1.1 port:5000\n") << "10.0.0.1" << "10.1.1.1"
+            << QByteArray("serial1 nullmodem server:10.0.0.1 port:5000\n");
+    QTest::newRow("no host yet") << QByteArray("IPXNET CONNECT \nserial1 nullmodem server:\n") << "10.0.0.1" << ""
+                                 << QByteArray("IPXNET CONNECT 10.0.0.1\nserial1 nullmodem server:10.0.0.1\n");
+    // The emulator parts words at spaces only: a tab after the host is part of it, so its port is
+    // the default one.
+    QTest::newRow("tab after the host") << QByteArray("IPXNET CONNECT 10.1.1.1\t4000\n") << "10.0.0.1"
+                                        << "10.1.1.1\t4000" << QByteArray("IPXNET CONNECT 10.0.0.1\n");
     QTest::newRow("both kinds, serial first")
             << QByteArray("serial1 nullmodem server:1.1.1.1\nIPXNET CONNECT 2.2.2.2\n") << "3.3.3.3" << "1.1.1.1"
             << QByteArray("serial1 nullmodem server:3.3.3.3\nIPXNET CONNECT 3.3.3.3\n");
     QTest::newRow("CR LF") << QByteArray("[autoexec]\r\nIPXNET CONNECT 1.2.3.4\r\nexit\r\n") << "5.6.7.8" << "1.2.3.4"
                            << QByteArray("[autoexec]\nIPXNET CONNECT 5.6.7.8\nexit\n");
+    // Lines the emulator does not run as a connection either: a tab between two words.
     QTest::newRow("no network line")
-            << QByteArray("IPXNET CONNECT\t1.1.1.1\r\nIPXNET CONNECT\nserial1=nullmodem server:2.2.2.2") << "10.0.0.1"
-            << "" << QByteArray("IPXNET CONNECT\t1.1.1.1\nIPXNET CONNECT\nserial1=nullmodem server:2.2.2.2\n");
+            << QByteArray("IPXNET CONNECT\t1.1.1.1\r\nIPXNET\tCONNECT 1.1.1.1\nserial1 nullmodem\tserver:2.2.2.2\n"
+                          "IPXNET CONNECT\nIPXNETCONNECT 1.1.1.1\nserial1=nullmodem server:2.2.2.2")
+            << "10.0.0.1" << ""
+            << QByteArray("IPXNET CONNECT\t1.1.1.1\nIPXNET\tCONNECT 1.1.1.1\nserial1 nullmodem\tserver:2.2.2.2\n"
+                          "IPXNET CONNECT\nIPXNETCONNECT 1.1.1.1\nserial1=nullmodem server:2.2.2.2\n");
     QTest::newRow("empty file") << QByteArray("") << "10.0.0.1" << "" << QByteArray("");
     QTest::newRow("vanished file") << QByteArray() << "10.0.0.1" << "" << QByteArray();
     QTest::newRow("non-ASCII bytes survive")

@@ -37,8 +37,8 @@ class TestLoading : public QObject
 private slots:
     void keysApplied_data();
     void keysApplied();
-    void missingFileKeepsPagesAndSetsMembers();
-    void settingMissingFromFileKeepsEarlierGamesValue();
+    void missingFileShowsDefaultsAndSetsMembers();
+    void settingMissingFromFileShowsDefault();
     void loadStopsAtMissingValue_data();
     void loadStopsAtMissingValue();
     void emptyKeyOrUnknownTabReadsNothing();
@@ -149,12 +149,15 @@ void TestLoading::keysApplied()
     QCOMPARE(pagesSummary(window), pages);
 }
 
-void TestLoading::missingFileKeepsPagesAndSetsMembers()
+// A game whose main file is missing sets none of the settings: the emulator uses its defaults.
+void TestLoading::missingFileShowsDefaultsAndSetsMembers()
 {
     QTemporaryDir dir;
     ScopedRegistry registry(dir.filePath("registry.ini"), registryFor(dir));
+    writeFile(dir.filePath("other/other.conf"), "[sdl]\noutput=opengl\nfullscreen=true\nsensitivity=5000\n");
 
     Widget window;
+    QVERIFY(readSettings(window, "OTHER"));
     QVERIFY(readSettings(window, "game"));
     QCOMPARE(pagesSummary(window), initialPages);
     QCOMPARE(window.dosbox_folder, QStringLiteral("/usr/bin"));
@@ -162,7 +165,8 @@ void TestLoading::missingFileKeepsPagesAndSetsMembers()
     QCOMPARE(window.dosbox_conf, QStringLiteral("game"));
 }
 
-void TestLoading::settingMissingFromFileKeepsEarlierGamesValue()
+// A setting the file lacks shows the emulator's default, not the value of the game loaded before.
+void TestLoading::settingMissingFromFileShowsDefault()
 {
     QTemporaryDir dir;
     ScopedRegistry registry(dir.filePath("registry.ini"), registryFor(dir));
@@ -172,11 +176,7 @@ void TestLoading::settingMissingFromFileKeepsEarlierGamesValue()
     Widget window;
     QVERIFY(readSettings(window, "GAME"));
     QVERIFY(readSettings(window, "OTHER"));
-    QCOMPARE(pagesSummary(window),
-             QString(initialPages)
-                     .replace("Surface", "OpenGL")
-                     .replace("fullscreen=false", "fullscreen=true")
-                     .replace("100/100", "40/40"));
+    QCOMPARE(pagesSummary(window), QString(initialPages).replace("fullscreen=false", "fullscreen=true"));
 }
 
 void TestLoading::loadStopsAtMissingValue_data()

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,6 +88,8 @@ private slots:
     void keepsPermissions();
     void followsSymbolicLink();
     void savesInFolderThatTakesNoNewFile();
+    void sensitivityLinesKeptUntilChanged_data();
+    void sensitivityLinesKeptUntilChanged();
 
 private:
     QTemporaryDir m_dir;
@@ -94,7 +97,8 @@ private:
 
 void TestSaveSettings::savesPagesIntoTheFile()
 {
-    // CRLF line ends, no line end after the last line, keys with other values, a key in other
+    // CRLF line ends, some with more than one CR (all of them go, so that a second save changes no
+    // byte), no line end after the last line, keys with other values, a key in other
     // letter case with blanks around "=", a trailing comment, a key in a foreign section, a scaler
     // line that stays because the list shows no item, and DOS code-page bytes in [autoexec].
     Game game(m_dir.filePath(QStringLiteral("fixture")));
@@ -255,6 +259,56 @@ void TestSaveSettings::savesInFolderThatTakesNoNewFile()
 
     QCOMPARE(readFile(main), "[sdl]\n" + sdlKeys + "[render]\n" + renderKeys);
     QCOMPARE(entries(game.folder), QStringList{"game.conf"});
+}
+
+void TestSaveSettings::sensitivityLinesKeptUntilChanged_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("change"); // what the user does after loading: "", "slider", "spin box", "slider and back"
+    QTest::addColumn<QByteArray>("saved"); // the sensitivity line after saving
+
+    QTest::newRow("5000 untouched") << QByteArray("5000") << "" << QByteArray("sensitivity=5000");
+    QTest::newRow("abc untouched") << QByteArray("abc") << "" << QByteArray("sensitivity=abc");
+    QTest::newRow("100 with a comment untouched") << QByteArray("100 # mouse") << "" << QByteArray("sensitivity=100");
+    QTest::newRow("0, spin box changed") << QByteArray("0") << "spin box" << QByteArray("sensitivity=300");
+    QTest::newRow("5000, slider changed") << QByteArray("5000") << "slider" << QByteArray("sensitivity=300");
+    QTest::newRow("5000, slider moved and back") << QByteArray("5000") << "slider and back" << QByteArray("sensitivity=1000");
+}
+
+// A sensitivity the slider cannot show keeps its lines, so the emulator keeps using it, until the
+// user changes the slider or the spin box.
+void TestSaveSettings::sensitivityLinesKeptUntilChanged()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, saved);
+
+    QTemporaryDir dir;
+    ScopedRegistry registry(dir.filePath("registry.ini"),
+                            QStringLiteral("[GAME]\nPATH=%1\nDOSBOXFOLDER=%1\nDOSBOXCONF=game\n").arg(dir.path()).toUtf8());
+    const QString file = dir.filePath("game.conf");
+    writeFile(file, "[sdl]\nsensitivity=" + value + "\n[render]\n");
+    Widget window;
+    QVERIFY(readSettings(window, "GAME"));
+
+    QSlider *slider = window.advanced_page->sensitivity_slider;
+    if (change == QLatin1String("spin box"))
+        window.advanced_page->sensitivity_spin->setValue(300);
+    if (change == QLatin1String("slider"))
+        slider->setValue(300);
+    if (change == QLatin1String("slider and back")) {
+        const int shown = slider->value();
+        slider->setValue(shown - 1);
+        slider->setValue(shown);
+    }
+    window.save_button->click();
+
+    QByteArrayList lines;
+    for (const QByteArray &line : readFile(file).split('\n')) {
+        if (line.startsWith("sensitivity"))
+            lines << line;
+    }
+    QCOMPARE(lines, QByteArrayList{saved});
 }
 
 QTEST_MAIN(TestSaveSettings)

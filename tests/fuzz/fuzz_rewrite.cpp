@@ -1,7 +1,8 @@
 // Checks the settings rewrite on arbitrary files. An input's bytes are split into lines as a
 // configuration file is; its first seven lines are the values of the seven keys, in SettingsKeys
 // order, and the lines after them are the file. An empty value for a list key stands for a list
-// that shows no item.
+// that shows no item, and for the sensitivity for a number the slider cannot show: the save keeps
+// the lines of such a key.
 
 #include "configfile.h"
 #include "configsyntax.h"
@@ -92,8 +93,9 @@ void checkReadsBack(const QStringList &file, const QStringList &saved, const Key
     }
 }
 
-// A key whose list shows no item keeps its lines in its own section as they were, and no line
-// of it is added, so it keeps the value the file gave it.
+// A key with no line to write (a list that shows no item, a sensitivity the slider cannot show)
+// keeps its lines in its own section as they were, and no line of it is added, so it keeps the
+// value the file gave it.
 void checkKeepsValueWithoutItem(const QStringList &file, const QStringList &saved, const KeyLines &keyLines)
 {
     const QList<int> fileKeys = keysOf(file);
@@ -114,17 +116,19 @@ void checkKeepsValueWithoutItem(const QStringList &file, const QStringList &save
                 after.append(saved.at(i));
         }
         if (before != after || fileValues[key] != savedValues[key])
-            fail("a key whose list shows no item lost or changed its lines", file, saved);
+            fail("a key with no line to write lost or changed its lines", file, saved);
     }
 }
 
+// A second save changes nothing: not the lines, and not a byte of the file the first save wrote,
+// whatever its line ends were.
 void checkStable(const QStringList &file, const QStringList &saved, const KeyLines &keyLines)
 {
     if (rewriteSettings(saved, keyLines) != saved)
         fail("a second save changes the lines", file, saved);
-    const QStringList reread = ConfigFile::splitLines(ConfigFile::joinLines(saved));
-    if (rewriteSettings(reread, keyLines) != reread)
-        fail("a second save of the written file changes it", file, saved);
+    const QByteArray written = ConfigFile::joinLines(saved);
+    if (ConfigFile::joinLines(rewriteSettings(ConfigFile::splitLines(written), keyLines)) != written)
+        fail("a second save of the written file changes its bytes", file, saved);
 }
 
 } // namespace
@@ -135,16 +139,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     KeyLines keyLines;
     for (int key = 0; key < SettingsKeys::keyCount; ++key) {
-        // What a page shows: a value without a line end or blanks around it, and for a list
-        // possibly no item.
+        // What a page shows: a value without a line end or blanks around it; for a list possibly
+        // no item, and for the sensitivity possibly a number the slider cannot show.
         QString value = key < lines.size() ? lines.at(key) : QString();
         value.remove(QLatin1Char('\r'));
         // Trimmed of the blanks the reader trims from a value.
         const QString setting = QStringLiteral("a=") + value;
         value = ConfigSyntax::Reader().next(setting).value.toString();
-        const bool isList = key == SettingsKeys::Output || key == SettingsKeys::Scaler
-                || key == SettingsKeys::WindowResolution;
-        if (!isList || !value.isEmpty())
+        const bool mayBeKept = key == SettingsKeys::Output || key == SettingsKeys::Scaler
+                || key == SettingsKeys::WindowResolution || key == SettingsKeys::Sensitivity;
+        if (!mayBeKept || !value.isEmpty())
             keyLines[key] = QString(SettingsKeys::prefix(key)) + value;
     }
     const QStringList file = lines.mid(SettingsKeys::keyCount);
