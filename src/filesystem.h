@@ -19,7 +19,7 @@
 namespace FileSystem {
 
 // No configuration or registry file comes near this; a larger one is refused, not read into memory.
-constexpr qint64 maxFileSize = 64 * 1024 * 1024;
+constexpr qint64 maxFileSize = 32 * 1024 * 1024;
 
 struct Error {
     enum Kind {

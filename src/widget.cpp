@@ -154,6 +154,11 @@ Widget::~Widget()
 bool Widget::read_registry(QString value, bool network)
 {
     const GameRegistry registry;
+    if (!registry.readError().isEmpty()) {
+        showError(QStringLiteral("Cannot read %1: %2.")
+                          .arg(QDir::toNativeSeparators(GameRegistry::iniFilePath()), registry.readError()));
+        return false;
+    }
     const int tabsBefore = game_selector->count();
     // Adding the first tab makes it current; its game is loaded once, at the end.
     QSignalBlocker noLoadWhileListing(game_selector);

@@ -40,6 +40,7 @@ private slots:
     void eachTabSavesItsOwnGame_data();
     void eachTabSavesItsOwnGame();
     void hugeCountListsAtOnce();
+    void unreadableRegistryFileIsNamed();
 };
 
 void TestDiscovery::discovery_data()
@@ -208,6 +209,27 @@ void TestDiscovery::hugeCountListsAtOnce()
     QCOMPARE(tabTitles(window.game_selector), (QStringList{"Alpha", "Gamma"}));
     QCOMPARE(window.game_path, dir.filePath("alpha"));
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString("took %1 ms").arg(timer.elapsed())));
+}
+
+// A registry file that cannot be read is named, with the reason, instead of "not installed".
+void TestDiscovery::unreadableRegistryFileIsNamed()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows reads the registry itself");
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath("registry.ini");
+    ScopedRegistry registry(path, "[GAME_A]\nGAMENAME=Alpha\n");
+    QFile file(path);
+    if (!file.resize(8LL * 1024 * 1024 * 1024)) // sparse: it takes no room on the disk
+        QSKIP(qPrintable(QStringLiteral("cannot make an 8 GB sparse file: %1").arg(file.errorString())));
+
+    Widget window;
+    DialogAnswerer answerer;
+    QVERIFY(!window.read_registry("GAME_A", false));
+    QCOMPARE(warningsSeen(answerer), QStringList{QStringLiteral("Velmora Error: Cannot read %1: File too large.").arg(path)});
+    QCOMPARE(window.game_selector->count(), 0);
+#endif
 }
 
 QTEST_MAIN(TestDiscovery)
