@@ -135,6 +135,11 @@ qint64 readAt(const Handle &file, qint64 offset, char *data, qint64 size, Error 
 // Writes all `size` bytes at `offset`.
 bool writeAt(const Handle &file, qint64 offset, const char *data, qint64 size, Error *error);
 
+// One read or write of the system at `offset`, of at most `size` bytes: the count it took (0 for a
+// read at the end of the file), or -1.
+qint64 readOnce(const Handle &file, qint64 offset, char *data, qint64 size, Error *error);
+qint64 writeOnce(const Handle &file, qint64 offset, const char *data, qint64 size, Error *error);
+
 // Cuts or extends the file to `size` bytes.
 bool resize(const Handle &file, qint64 size, Error *error);
 

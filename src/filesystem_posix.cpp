@@ -150,15 +150,6 @@ Handle::Native Handle::invalid()
     return -1;
 }
 
-Handle &Handle::operator=(Handle &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_native = std::exchange(other.m_native, invalid());
-    }
-    return *this;
-}
-
 void Handle::close()
 {
     if (isOpen())
@@ -356,41 +347,34 @@ bool fileSize(const Handle &file, qint64 *size, Error *error)
     return true;
 }
 
-qint64 readAt(const Handle &file, qint64 offset, char *data, qint64 size, Error *error)
+qint64 readOnce(const Handle &file, qint64 offset, char *data, qint64 size, Error *error)
 {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t read = ::pread(file.native(), data + done, size_t(size - done), off_t(offset + done));
-        if (read < 0) {
-            if (errno == EINTR)
-                continue;
+    for (;;) {
+        const ssize_t read = ::pread(file.native(), data, size_t(size), off_t(offset));
+        if (read >= 0)
+            return read;
+        if (errno != EINTR) {
             fail(error, errno);
             return -1;
         }
-        if (read == 0)
-            break;
-        done += read;
     }
-    return done;
 }
 
-bool writeAt(const Handle &file, qint64 offset, const char *data, qint64 size, Error *error)
+qint64 writeOnce(const Handle &file, qint64 offset, const char *data, qint64 size, Error *error)
 {
-    qint64 done = 0;
-    while (done < size) {
-        // A full disk first shows as a write that takes fewer bytes than offered; only the next
-        // write fails and says why.
-        const ssize_t written = ::pwrite(file.native(), data + done, size_t(size - done), off_t(offset + done));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(error, errno);
+    for (;;) {
+        const ssize_t written = ::pwrite(file.native(), data, size_t(size), off_t(offset));
+        if (written > 0)
+            return written;
+        if (written == 0) {
+            fail(error, EIO);
+            return -1;
         }
-        if (written == 0)
-            return fail(error, EIO);
-        done += written;
+        if (errno != EINTR) {
+            fail(error, errno);
+            return -1;
+        }
     }
-    return true;
 }
 
 bool resize(const Handle &file, qint64 size, Error *error)

@@ -94,15 +94,6 @@ Handle::Native Handle::invalid()
     return INVALID_HANDLE_VALUE;
 }
 
-Handle &Handle::operator=(Handle &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_native = std::exchange(other.m_native, invalid());
-    }
-    return *this;
-}
-
 void Handle::close()
 {
     if (isOpen())
@@ -205,40 +196,31 @@ bool fileSize(const Handle &file, qint64 *size, Error *error)
     return true;
 }
 
-qint64 readAt(const Handle &file, qint64 offset, char *data, qint64 size, Error *error)
+qint64 readOnce(const Handle &file, qint64 offset, char *data, qint64 size, Error *error)
 {
-    qint64 done = 0;
-    while (done < size) {
-        OVERLAPPED overlapped = at(offset + done);
-        DWORD read = 0;
-        const DWORD chunk = DWORD(std::min<qint64>(size - done, 1 << 30));
-        if (!ReadFile(file.native(), data + done, chunk, &read, &overlapped)) {
-            if (GetLastError() == ERROR_HANDLE_EOF)
-                break;
-            failWithLastError(error);
-            return -1;
-        }
-        if (read == 0)
-            break;
-        done += read;
-    }
-    return done;
+    OVERLAPPED overlapped = at(offset);
+    DWORD read = 0;
+    if (ReadFile(file.native(), data, DWORD(std::min<qint64>(size, 1 << 30)), &read, &overlapped))
+        return read;
+    if (GetLastError() == ERROR_HANDLE_EOF)
+        return 0;
+    failWithLastError(error);
+    return -1;
 }
 
-bool writeAt(const Handle &file, qint64 offset, const char *data, qint64 size, Error *error)
+qint64 writeOnce(const Handle &file, qint64 offset, const char *data, qint64 size, Error *error)
 {
-    qint64 done = 0;
-    while (done < size) {
-        OVERLAPPED overlapped = at(offset + done);
-        DWORD written = 0;
-        const DWORD chunk = DWORD(std::min<qint64>(size - done, 1 << 30));
-        if (!WriteFile(file.native(), data + done, chunk, &written, &overlapped))
-            return failWithLastError(error);
-        if (written == 0)
-            return failWith(error, ERROR_WRITE_FAULT);
-        done += written;
+    OVERLAPPED overlapped = at(offset);
+    DWORD written = 0;
+    if (!WriteFile(file.native(), data, DWORD(std::min<qint64>(size, 1 << 30)), &written, &overlapped)) {
+        failWithLastError(error);
+        return -1;
     }
-    return true;
+    if (written == 0) {
+        failWith(error, ERROR_WRITE_FAULT);
+        return -1;
+    }
+    return written;
 }
 
 bool resize(const Handle &file, qint64 size, Error *error)
