@@ -223,8 +223,9 @@ void TestFileSafety::oddFiles_data()
         for (const char *operation : {"load", "save", "client file"})
             QTest::addRow("%s, %s", qPrintable(kind), operation) << kind << QString::fromLatin1(operation);
     }
-    // Writing alone, as the file layer offers it; a dangling symlink would be made into a file.
-    for (const char *kind : {"FIFO", "symlink to FIFO", "character device"})
+    // Writing alone, as the file layer offers it, which makes a missing file: never where a dangling
+    // symlink leads.
+    for (const char *kind : {"FIFO", "symlink to FIFO", "character device", "dangling symlink"})
         QTest::addRow("%s, write", kind) << QString::fromLatin1(kind) << QStringLiteral("write");
 }
 
@@ -281,7 +282,7 @@ void TestFileSafety::oddFiles()
     } else {
         QString error;
         QVERIFY(!ConfigFile::writeLines(file, {QStringLiteral("[sdl]")}, &error));
-        QCOMPARE(error, QStringLiteral("Not a regular file"));
+        QCOMPARE(error, refused ? QStringLiteral("Not a regular file") : QString::fromLocal8Bit(std::strerror(ENOENT)));
     }
 
     QCOMPARE(answerer.seen.size(), expected.size());
