@@ -94,17 +94,18 @@ bool failTooLarge(Error *error)
     return false;
 }
 
-// Calls take(data, size) for each piece of the open file, from its start to its end, as long as it
-// returns true. A file larger than FileSystem::maxFileSize is refused before it is read, or when it
-// grows beyond that meanwhile.
-template<typename Take>
-bool readPieces(const Handle &file, Error *error, Take take)
+// Calls begin(size) with the open file's size, then take(data, size) for each piece of the file, from
+// its start to its end, as long as it returns true. A file larger than FileSystem::maxFileSize is
+// refused before it is read, or when it grows beyond that meanwhile.
+template<typename Begin, typename Take>
+bool readPieces(const Handle &file, Error *error, Begin begin, Take take)
 {
     qint64 size = 0;
     if (!FileSystem::fileSize(file, &size, error))
         return false;
     if (size > FileSystem::maxFileSize)
         return failTooLarge(error);
+    begin(size);
     QByteArray piece(64 * 1024, Qt::Uninitialized);
     qint64 offset = 0;
     for (;;) {
@@ -125,7 +126,7 @@ bool readPieces(const Handle &file, Error *error, Take take)
 bool copyContent(const Handle &from, const Handle &to, Error *error)
 {
     qint64 offset = 0;
-    return readPieces(from, error, [&](const char *data, qint64 size) {
+    return readPieces(from, error, [](qint64) {}, [&](const char *data, qint64 size) {
         offset += size;
         return FileSystem::writeAt(to, offset - size, data, size, error);
     });
@@ -136,10 +137,7 @@ bool copyContent(const Handle &from, const Handle &to, Error *error)
 bool readText(const Handle &file, QString *text, qsizetype *lineFeeds, Error *error)
 {
     *lineFeeds = 0;
-    qint64 size = 0;
-    if (FileSystem::fileSize(file, &size, error) && size <= FileSystem::maxFileSize)
-        text->reserve(size);
-    return readPieces(file, error, [&](const char *data, qint64 size) {
+    return readPieces(file, error, [text](qint64 size) { text->reserve(size); }, [&](const char *data, qint64 size) {
         *lineFeeds += std::count(data, data + size, '\n');
         text->append(QLatin1String(data, size));
         return true;
@@ -337,7 +335,7 @@ bool readBytes(const QString &fileName, QByteArray *bytes, QString *errorString,
     Error error;
     QByteArray read;
     if (FileSystem::locate(fileName, &place, &error) && FileSystem::openFile(place, FileSystem::Access::Read, &file, &error)
-        && readPieces(file, &error, [&read](const char *data, qint64 size) {
+        && readPieces(file, &error, [&read](qint64 size) { read.reserve(size); }, [&read](const char *data, qint64 size) {
                read.append(data, size);
                return true;
            })) {

@@ -611,8 +611,9 @@ void TestFileSafety::swappedNameNeverRedirects()
     if (!problem.isEmpty())
         QSKIP(qPrintable(problem));
     const QString top = QFileInfo(home).absolutePath();
+    // A path of the table: below nobody's folder "home", or else below the test's folder.
     const auto at = [&top, &home](const QString &relative) {
-        return QString(relative).replace(QStringLiteral("home"), home).prepend(relative.startsWith(QLatin1String("home")) ? QString() : top + QLatin1Char('/'));
+        return relative.startsWith(QLatin1String("home")) ? home + relative.mid(4) : top + QLatin1Char('/') + relative;
     };
     const QString secret = top + QStringLiteral("/secret");
     QVERIFY(QDir().mkpath(secret));
