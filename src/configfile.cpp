@@ -151,13 +151,20 @@ struct Backup {
     QString name;
     Handle file;
 
-    QString path() const { return Platform::joinPath(folder->folderPath, name); }
+    QString path() const { return QDir::toNativeSeparators(Platform::joinPath(folder->folderPath, name)); }
 
-    void remove()
+    bool remove(Error *error)
     {
-        Error ignored;
-        FileSystem::removeFile(*folder, name, &ignored);
         file.close();
+        return FileSystem::removeFile(*folder, name, error);
+    }
+
+    // Removes the backup after the failure that `error` tells; one that stays is named there too.
+    void removeAfter(Error *error)
+    {
+        Error removal;
+        if (!remove(&removal))
+            error->text += QStringLiteral("; a copy of the old content is left in %1").arg(path());
     }
 };
 
@@ -166,7 +173,7 @@ struct Backup {
 bool createBackupIn(const Place &folder, const QString &fileName, Backup *backup, Error *error)
 {
     backup->folder = &folder;
-    return FileSystem::createUniqueFile(folder, fileName + QStringLiteral(".velmora-backup-"), true, &backup->file,
+    return FileSystem::createUniqueFile(folder, fileName, QStringLiteral(".velmora-backup-"), true, &backup->file,
                                         &backup->name, error);
 }
 
@@ -178,8 +185,10 @@ bool createBackup(const Place &place, bool appendOnly, Backup *backup, Error *er
         return backup->file.isOpen();
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
             + QStringLiteral("/velmora/backups");
-    QDir().mkpath(cache);
-    if (FileSystem::locate(Platform::joinPath(cache, place.name), &backup->cache, error)
+    // Made by the same walk as every file is found by, so a missing folder is made by no link of
+    // another user's, and the reason it cannot be made is kept.
+    if (FileSystem::locate(Platform::joinPath(cache, place.name), &backup->cache, error,
+                           FileSystem::MissingFolders::Make)
         && createBackupIn(backup->cache, place.name, backup, error))
         return true;
     error->text = QStringLiteral("No backup could be made in %1: %2").arg(QDir::toNativeSeparators(cache), error->text);
@@ -195,7 +204,8 @@ bool makeBackup(const Place &place, const Handle &file, bool appendOnly, Backup 
     if (copyContent(file, backup->file, error) && FileSystem::syncFile(backup->file, error)
         && FileSystem::syncFolder(*backup->folder, error))
         return true;
-    backup->remove();
+    Error ignored; // a copy cut short is no backup to name
+    backup->remove(&ignored);
     return false;
 }
 
@@ -205,37 +215,46 @@ bool finishInPlace(const Handle &file, qint64 size, Error *error)
     return FileSystem::resize(file, size, error) && FileSystem::syncFile(file, error);
 }
 
+enum class Written {
+    No,
+    Yes,
+    FolderNotSynced,
+    BackupLeft, // written over, but the backup could not be removed: the error names it
+};
+
 // Writes a file that has other names too, or whose folder takes no new file, over its old content.
 // A backup holds the old content until the new content is written whole, cut to its length and on
 // the disk: at any moment the file or its backup holds a whole version.
-bool writeInPlace(const Place &place, const Handle &file, bool appendOnly, const QStringList &lines, Error *error)
+Written writeInPlace(const Place &place, const Handle &file, bool appendOnly, const QStringList &lines, Error *error)
 {
     qint64 oldSize = 0;
     if (!FileSystem::fileSize(file, &oldSize, error))
-        return false;
+        return Written::No;
     const qint64 newSize = joinedSize(lines);
     Backup backup;
     if (!makeBackup(place, file, appendOnly, &backup, error))
-        return false;
+        return Written::No;
     // Room first, so that a full disk fails before the file changes.
     if (!FileSystem::reserveSpace(file, newSize, error)) {
-        backup.remove();
-        return false;
+        backup.removeAfter(error);
+        return Written::No;
     }
     if (writeJoined(file, lines, error) && finishInPlace(file, newSize, error)) {
-        backup.remove();
-        return true;
+        Error removal;
+        if (backup.remove(&removal))
+            return Written::Yes;
+        error->kind = removal.kind;
+        error->text = QStringLiteral("%1 could not be removed: %2").arg(backup.path(), removal.text);
+        return Written::BackupLeft;
     }
     // Put the old content back; where even that fails, the backup keeps it and the message names it.
     Error ignored;
     if (copyContent(backup.file, file, &ignored) && finishInPlace(file, oldSize, &ignored))
-        backup.remove();
+        backup.removeAfter(error);
     else
-        error->text += QStringLiteral("; the old content is kept in %1").arg(QDir::toNativeSeparators(backup.path()));
-    return false;
+        error->text += QStringLiteral("; the old content is kept in %1").arg(backup.path());
+    return Written::No;
 }
-
-enum class Written { No, Yes, FolderNotSynced };
 
 // Writes the new content into a new file beside the old one and puts it in the old one's place once
 // it is whole and on the disk. `refused` tells that the folder takes no new file, or lets none take
@@ -267,6 +286,15 @@ Written writeOver(const Place &place, Handle &file, const QStringList &lines, Er
     FileSystem::Identity identity;
     if (!FileSystem::readIdentity(file, &identity, error))
         return Written::No;
+    // Such a name may lead to another user's file: neither written over nor parted from it.
+    bool foreignNames = false;
+    if (!FileSystem::mayHaveForeignNames(place, identity, &foreignNames, error))
+        return Written::No;
+    if (foreignNames) {
+        error->kind = Error::Other;
+        error->text = QStringLiteral("It has another name (a hard link) that another user may have made");
+        return Written::No;
+    }
     // A new file in its place would part the file from its other names, and nothing made in an
     // append-only folder could be removed again.
     const bool appendOnly = FileSystem::isAppendOnly(place);
@@ -276,7 +304,7 @@ Written writeOver(const Place &place, Handle &file, const QStringList &lines, Er
         if (!refused)
             return written;
     }
-    return writeInPlace(place, file, appendOnly, lines, error) ? Written::Yes : Written::No;
+    return writeInPlace(place, file, appendOnly, lines, error);
 }
 
 // Opens the file of `place` for a rewrite. `readable` tells, on failure, whether the file could
@@ -392,6 +420,8 @@ Result rewriteLines(const QString &fileName, const std::function<QStringList(QSt
         return Result::Written;
     case Written::FolderNotSynced:
         return Result::FolderNotSynced;
+    case Written::BackupLeft:
+        return Result::BackupLeft;
     case Written::No:
         break;
     }

@@ -37,6 +37,8 @@ enum class Result {
     ReadFailed,
     WriteFailed,     // the file is as it was, or a backup that `errorString` names holds it
     FolderNotSynced, // the new content is in place, but its name may not be on the disk yet
+    BackupLeft,      // the new content is in place and on the disk, but the backup of the old content
+                     // could not be removed: `errorString` names it and says why
 };
 
 // Reads the file, hands its lines to `rewrite` and puts the lines it returns in the file's place.
@@ -53,6 +55,8 @@ enum class Result {
 //   has been copied into a backup: beside the file where its folder takes one and lets it go again,
 //   else in the user's cache folder. The backup goes once the new content is on the disk; should
 //   writing fail and the old content not be put back, the backup stays and `errorString` names it.
+//   A file whose other names another user may have made (FileSystem::mayHaveForeignNames) is not
+//   written at all.
 // Only a regular file is read and written.
 // The lines handed over share one copy of the file's text instead of each holding its own, which
 // spares a large file a string allocation for every line; they are valid only during the call, so

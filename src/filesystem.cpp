@@ -42,13 +42,25 @@ bool writeAt(const Handle &file, qint64 offset, const char *data, qint64 size, E
     return true;
 }
 
-bool createUniqueFile(const Place &place, const QString &prefix, bool ownerOnly, Handle *file, QString *name,
-                      Error *error)
+QString uniqueName(const QString &name, const QString &tag)
+{
+    const QString ending = tag + QString::number(QRandomGenerator::global()->generate(), 36);
+    QString start = name;
+    while (!start.isEmpty() && nameLength(start + ending) > maxNameLength) {
+        start.chop(1);
+        if (!start.isEmpty() && start.back().isHighSurrogate())
+            start.chop(1);
+    }
+    return start + ending;
+}
+
+bool createUniqueFile(const Place &place, const QString &name, const QString &tag, bool ownerOnly, Handle *file,
+                      QString *created, Error *error)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = prefix + QString::number(QRandomGenerator::global()->generate(), 36);
+        const QString candidate = uniqueName(name, tag);
         if (createFile(place, candidate, ownerOnly, file, error)) {
-            *name = candidate;
+            *created = candidate;
             return true;
         }
         if (error->kind != Error::Exists)

@@ -64,27 +64,42 @@ private:
     Native m_native = invalid();
 };
 
+// A symbolic link of another user than root that led to a file: the file must be that user's.
+struct FollowedLink {
+    unsigned owner = 0;
+    QString path;
+};
+
 // Where a file is: the open folder that holds it, that folder's path as the system resolved it,
 // and the file's name in it. The file itself may be missing.
 struct Place {
     Handle folder;
     QString folderPath;
     QString name;
+    QList<FollowedLink> links; // the links of users other than root that led to the file
 
     QString path() const; // folderPath and name, with the platform's separator
 };
 
-// Finds the file `path` names. A symbolic link, in place of the file or of a folder on the way, is
-// followed only where root owns it or its owner owns what it leads to: a user's link never leads a
-// privileged process to another user's file. A file that does not exist is found as a place
-// whose file is missing; a missing folder, or a dangling link, is an Error::Missing.
-bool locate(const QString &path, Place *place, Error *error);
+enum class MissingFolders { Fail, Make };
+
+// Finds the file `path` names, walking it one name at a time from the folder reached so far. A
+// symbolic link, in place of the file or of a folder on the way, is followed only where root owns
+// it or its owner owns what it leads to: a user's link never leads a privileged process to another
+// user's file. The link's owner and its text are taken from the link itself, once, and the owner
+// is compared with that of the folder or the file its text actually reaches, never with a look
+// taken before; for the file that is done when openFile opens it. A file that does not exist is
+// found as a place whose file is missing; a missing folder, or a dangling link, is an
+// Error::Missing. With MissingFolders::Make the missing folders on the way are made, readable by
+// their owner only, where no link's text names them.
+bool locate(const QString &path, Place *place, Error *error, MissingFolders folders = MissingFolders::Fail);
 
 enum class Access { Read, ReadWrite };
 
 // Opens the regular file of `place` without following a link, and without waiting for a writer or
 // a device. Error::Missing when it does not exist, Error::NotRegular for anything else than a
-// regular file, Error::Changed when a link has taken its name since it was found.
+// regular file, Error::Changed when a link has taken its name since it was found. Refused when
+// the opened file is not the owner's of a link that led to it (Place::links).
 bool openFile(const Place &place, Access access, Handle *file, Error *error);
 
 // Makes the file `name` in the folder of `place`, open for reading and writing: never over an
@@ -93,10 +108,19 @@ bool openFile(const Place &place, Access access, Handle *file, Error *error);
 // file.
 bool createFile(const Place &place, const QString &name, bool ownerOnly, Handle *file, Error *error);
 
-// Makes a file as createFile does, of a name that no file in the folder has: `prefix` followed by a
-// few random letters and digits, which `name` gets.
-bool createUniqueFile(const Place &place, const QString &prefix, bool ownerOnly, Handle *file, QString *name,
-                      Error *error);
+// The longest name a folder takes, and a name's length as the system counts it (bytes on Linux,
+// UTF-16 units on Windows).
+constexpr qsizetype maxNameLength = 255;
+qsizetype nameLength(const QString &name);
+
+// `name` followed by `tag` and a few random letters and digits, with `name` cut short where the
+// whole would be longer than a name may be.
+QString uniqueName(const QString &name, const QString &tag);
+
+// Makes a file as createFile does, of a name that no file in the folder has, made by uniqueName
+// from `name` and `tag`; `created` gets it.
+bool createUniqueFile(const Place &place, const QString &name, const QString &tag, bool ownerOnly, Handle *file,
+                      QString *created, Error *error);
 
 // Removes the name from the folder of `place`.
 bool removeFile(const Place &place, const QString &name, Error *error);
@@ -122,6 +146,12 @@ struct Identity {
 };
 
 bool readIdentity(const Handle &file, Identity *identity, Error *error);
+
+// Whether another user than the file's owner may have given it one of its other names (hard
+// links): it has more than one, and its folder belongs to neither root nor the file's owner, or
+// anyone may add names to it. Writing over such a file could write over another user's file that
+// only that name leads to. Windows, which has no owners here, says false.
+bool mayHaveForeignNames(const Place &place, const Identity &identity, bool *foreign, Error *error);
 
 // Gives the open new file the owner and group (as far as the process may set them), the mode and
 // the extended attributes of `identity`.

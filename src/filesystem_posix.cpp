@@ -2,17 +2,18 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 #ifdef __linux__
 #include <linux/fs.h>
@@ -104,11 +105,12 @@ bool readAttribute(int fd, const char *name, QByteArray *value)
 
 const char accessAcl[] = "system.posix_acl_access";
 
-bool readLink(int folder, const QByteArray &name, QByteArray *target, Error *error)
+// The text of the symbolic link open as `link`.
+bool readLink(int link, QByteArray *target, Error *error)
 {
     QByteArray buffer(256, Qt::Uninitialized);
     for (;;) {
-        const ssize_t size = ::readlinkat(folder, name.constData(), buffer.data(), buffer.size());
+        const ssize_t size = ::readlinkat(link, "", buffer.data(), buffer.size());
         if (size < 0)
             return fail(error, errno);
         if (size < buffer.size()) {
@@ -133,9 +135,35 @@ Handle openFolder(int at, const char *name)
     return Handle(::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-QString newName(const QString &name)
+const QString newTag = QStringLiteral(".velmora-new-");
+
+bool failOwners(Error *error, const QString &link)
 {
-    return name + QStringLiteral(".velmora-new-") + QString::number(QRandomGenerator::global()->generate(), 36);
+    return fail(error, Error::Other,
+                QStringLiteral("The symbolic link %1 and the file it leads to have different owners").arg(link));
+}
+
+// A link whose text the walk is in: it has led somewhere once only `end` names are left to walk.
+struct OpenLink {
+    std::size_t end;
+    FollowedLink link; // owner 0: root's, which may lead anywhere
+};
+
+// The walk has reached a folder of `owner` with `left` names still to walk: the links whose text
+// ends there must be that owner's, or root's. Nested links end no earlier than the link whose text
+// holds them, so those that end here are the last ones.
+bool reachFolder(std::vector<OpenLink> *links, std::size_t left, uid_t owner, Error *error)
+{
+    auto first = links->end();
+    while (first != links->begin() && std::prev(first)->end == left)
+        --first;
+    // Outermost first, so that the message names the link the path itself holds.
+    for (auto open = first; open != links->end(); ++open) {
+        if (open->link.owner != 0 && open->link.owner != owner)
+            return failOwners(error, open->link.path);
+    }
+    links->erase(first, links->end());
+    return true;
 }
 
 } // namespace
@@ -161,7 +189,7 @@ QString Place::path() const
     return folderPath.endsWith(QLatin1Char('/')) ? folderPath + name : folderPath + QLatin1Char('/') + name;
 }
 
-bool locate(const QString &path, Place *place, Error *error)
+bool locate(const QString &path, Place *place, Error *error, MissingFolders folders)
 {
     const QByteArray whole = encoded(path);
     if (whole.isEmpty())
@@ -176,33 +204,49 @@ bool locate(const QString &path, Place *place, Error *error)
         return fail(error, errno);
     QString folderPath = absolute ? QStringLiteral("/") : QDir::currentPath();
 
-    int links = 0;
+    std::vector<OpenLink> links;
+    // The file is reached: every link still open ends at it, which openFile judges once it is open.
+    const auto arrive = [&](const QString &name) {
+        place->folder = std::move(folder);
+        place->folderPath = folderPath;
+        place->name = name;
+        place->links.clear();
+        for (const OpenLink &link : links) {
+            if (link.link.owner != 0)
+                place->links.append(link.link);
+        }
+        return true;
+    };
+    int followed = 0;
     while (!parts.empty()) {
         const QByteArray part = parts.front();
         parts.pop_front();
-        struct stat status {};
-        if (::fstatat(folder.native(), part.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT && parts.empty()) // a file that does not exist (yet)
-                status.st_mode = S_IFREG;
-            else
-                return fail(error, errno);
+        const QString name = QFile::decodeName(part);
+        // Opened without following anything: what is judged below is what was opened.
+        const auto openPart = [&] {
+            return Handle(::openat(folder.native(), part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        };
+        Handle opened = openPart();
+        if (!opened.isOpen() && errno == ENOENT && links.empty()) {
+            if (parts.empty()) // a file that does not exist (yet)
+                return arrive(name);
+            if (folders == MissingFolders::Make
+                && (::mkdirat(folder.native(), part.constData(), 0700) == 0 || errno == EEXIST))
+                opened = openPart();
         }
+        if (!opened.isOpen())
+            return fail(error, errno);
+        struct stat status {};
+        if (::fstat(opened.native(), &status) != 0)
+            return fail(error, errno);
 
         if (S_ISLNK(status.st_mode)) {
-            if (++links > 40)
+            if (++followed > 40)
                 return fail(error, ELOOP);
-            struct stat target {};
-            if (::fstatat(folder.native(), part.constData(), &target, 0) != 0)
-                return fail(error, errno);
-            if (status.st_uid != 0 && status.st_uid != target.st_uid) {
-                const QString link = QDir(folderPath).filePath(QFile::decodeName(part));
-                return fail(error, Error::Other,
-                            QStringLiteral("The symbolic link %1 and the file it leads to have different owners")
-                                    .arg(link));
-            }
             QByteArray leadsTo;
-            if (!readLink(folder.native(), part, &leadsTo, error))
+            if (!readLink(opened.native(), &leadsTo, error))
                 return false;
+            links.push_back({parts.size(), {unsigned(status.st_uid), QDir(folderPath).filePath(name)}});
             if (leadsTo.startsWith('/')) {
                 folder = openFolder(AT_FDCWD, "/");
                 if (!folder.isOpen())
@@ -210,24 +254,25 @@ bool locate(const QString &path, Place *place, Error *error)
                 folderPath = QStringLiteral("/");
             }
             pushFront(&parts, leadsTo);
-            if (parts.empty()) // the link led to a folder, "/" or "."
-                return failNotRegular(error);
+            if (parts.size() == links.back().end) { // the text names the folder reached: "/" or "."
+                if (parts.empty())
+                    return failNotRegular(error);
+                if (::fstat(folder.native(), &status) != 0)
+                    return fail(error, errno);
+                if (!reachFolder(&links, parts.size(), status.st_uid, error))
+                    return false;
+            }
             continue;
         }
 
-        if (parts.empty()) {
-            place->folder = std::move(folder);
-            place->folderPath = folderPath;
-            place->name = QFile::decodeName(part);
-            return true;
-        }
+        if (parts.empty())
+            return arrive(name);
         if (!S_ISDIR(status.st_mode))
             return fail(error, ENOTDIR);
-        Handle next = openFolder(folder.native(), part.constData());
-        if (!next.isOpen())
-            return errno == ELOOP ? failChanged(error) : fail(error, errno);
-        folder = std::move(next);
-        folderPath = QDir::cleanPath(QDir(folderPath).filePath(QFile::decodeName(part)));
+        if (!reachFolder(&links, parts.size(), status.st_uid, error))
+            return false;
+        folder = std::move(opened);
+        folderPath = QDir::cleanPath(QDir(folderPath).filePath(name));
     }
     return failNotRegular(error); // the path names a folder
 }
@@ -252,6 +297,10 @@ bool openFile(const Place &place, Access access, Handle *file, Error *error)
         return fail(error, errno);
     if (!S_ISREG(status.st_mode))
         return failNotRegular(error);
+    for (const FollowedLink &link : place.links) {
+        if (link.owner != status.st_uid)
+            return failOwners(error, link.path);
+    }
     *file = std::move(opened);
     return true;
 }
@@ -276,6 +325,11 @@ bool removeFile(const Place &place, const QString &name, Error *error)
     if (::unlinkat(place.folder.native(), encoded(name).constData(), 0) != 0)
         return fail(error, errno);
     return true;
+}
+
+qsizetype nameLength(const QString &name)
+{
+    return encoded(name).size();
 }
 
 bool readIdentity(const Handle &file, Identity *identity, Error *error)
@@ -304,6 +358,18 @@ bool readIdentity(const Handle &file, Identity *identity, Error *error)
         else if (errno != ENODATA)
             return fail(error, errno);
     }
+    return true;
+}
+
+bool mayHaveForeignNames(const Place &place, const Identity &identity, bool *foreign, Error *error)
+{
+    *foreign = false;
+    if (identity.linkCount <= 1)
+        return true;
+    struct stat folder {};
+    if (::fstat(place.folder.native(), &folder) != 0)
+        return fail(error, errno);
+    *foreign = (folder.st_uid != 0 && folder.st_uid != identity.owner) || (folder.st_mode & S_IWOTH);
     return true;
 }
 
@@ -458,8 +524,7 @@ bool createReplacement(const Place &place, Replacement *replacement, Error *erro
         // Otherwise the file system has no unnamed files: a named one is made below.
     }
 #endif
-    return createUniqueFile(place, place.name + QStringLiteral(".velmora-new-"), true, &replacement->file,
-                            &replacement->name, error);
+    return createUniqueFile(place, place.name, newTag, true, &replacement->file, &replacement->name, error);
 }
 
 bool putInPlace(const Place &place, Replacement *replacement, Handle *, const FileId &expected, Error *error)
@@ -468,7 +533,7 @@ bool putInPlace(const Place &place, Replacement *replacement, Handle *, const Fi
     if (replacement->name.isEmpty()) {
         const QByteArray proc = "/proc/self/fd/" + QByteArray::number(replacement->file.native());
         for (int attempt = 0; attempt < 100 && replacement->name.isEmpty(); ++attempt) {
-            const QString name = newName(place.name);
+            const QString name = uniqueName(place.name, newTag);
             if (::linkat(AT_FDCWD, proc.constData(), folder, encoded(name).constData(), AT_SYMLINK_FOLLOW) == 0)
                 replacement->name = name;
             else if (errno != EEXIST)

@@ -74,6 +74,20 @@ bool namesFile(const std::wstring &path, const FileId &expected)
     return now.isOpen() && identify(now.native(), &id, nullptr, &ignored) && id == expected;
 }
 
+// Makes the folder `path` and the missing folders above it, keeping the reason it could not.
+bool makeFolders(const QString &path, Error *error)
+{
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
+    const qsizetype separator = path.lastIndexOf(QLatin1Char('\\'));
+    if (separator > 0 && !makeFolders(path.left(separator), error))
+        return false;
+    if (!CreateDirectoryW(wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return failWithLastError(error);
+    return true;
+}
+
 OVERLAPPED at(qint64 offset)
 {
     OVERLAPPED overlapped {};
@@ -105,7 +119,7 @@ QString Place::path() const
     return Platform::joinPath(folderPath, name);
 }
 
-bool locate(const QString &path, Place *place, Error *error)
+bool locate(const QString &path, Place *place, Error *error, MissingFolders folders)
 {
     const QString native = QDir::toNativeSeparators(path);
     const qsizetype separator = native.lastIndexOf(QLatin1Char('\\'));
@@ -113,6 +127,8 @@ bool locate(const QString &path, Place *place, Error *error)
     const QString name = native.mid(separator + 1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return failNotRegular(error);
+    if (folders == MissingFolders::Make && !makeFolders(folderPath, error))
+        return false;
     // Without FILE_SHARE_DELETE: nobody renames or removes the folder while it is held.
     Handle folder(CreateFileW(wide(folderPath.isEmpty() ? QStringLiteral("\\") : folderPath).c_str(),
                               FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -122,6 +138,7 @@ bool locate(const QString &path, Place *place, Error *error)
     place->folder = std::move(folder);
     place->folderPath = folderPath;
     place->name = name;
+    place->links.clear();
     return true;
 }
 
@@ -170,6 +187,11 @@ bool removeFile(const Place &place, const QString &name, Error *error)
     return true;
 }
 
+qsizetype nameLength(const QString &name)
+{
+    return name.size();
+}
+
 bool readIdentity(const Handle &file, Identity *identity, Error *error)
 {
     // Owner, permissions and the like follow the folder's inheritable access list here; only the
@@ -179,6 +201,12 @@ bool readIdentity(const Handle &file, Identity *identity, Error *error)
         return false;
     identity->known = true;
     identity->linkCount = int(links);
+    return true;
+}
+
+bool mayHaveForeignNames(const Place &, const Identity &, bool *foreign, Error *)
+{
+    *foreign = false;
     return true;
 }
 
@@ -256,7 +284,7 @@ bool isAppendOnly(const Place &)
 
 bool createReplacement(const Place &place, Replacement *replacement, Error *error)
 {
-    return createUniqueFile(place, place.name + QStringLiteral(".velmora-new-"), true, &replacement->file,
+    return createUniqueFile(place, place.name, QStringLiteral(".velmora-new-"), true, &replacement->file,
                             &replacement->name, error);
 }
 

@@ -70,6 +70,9 @@ void showRewriteResult(ConfigFile::Result result, const QString &writeMessage, c
     case ConfigFile::Result::FolderNotSynced:
         message = QStringLiteral("%1 is written, but its folder could not be synced to the disk: %2.");
         break;
+    case ConfigFile::Result::BackupLeft:
+        message = QStringLiteral("%1 is written, but its backup %2.");
+        break;
     }
     // Windows' own texts end with a full stop; the message adds its own.
     const QString text = reason.endsWith(QLatin1Char('.')) ? reason.chopped(1) : reason;

@@ -1,7 +1,10 @@
 #include "filefaults.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryFile>
 #include <QStandardPaths>
 
@@ -145,6 +148,7 @@ void startUnderStrace(QProcess &process, const QStringList &strace, const QStrin
     process.start(QStringLiteral("strace"),
                   QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null")}
                           + strace + QStringList{program} + arguments);
+    process.waitForStarted();
 }
 
 int runUnderStrace(const QStringList &strace, const QString &program, const QStringList &arguments,
@@ -165,15 +169,56 @@ int runUnderStrace(const QStringList &strace, const QString &program, const QStr
     return process.exitCode();
 }
 
-QString swapForLinkAsNobody(const QString &path, const QString &target)
+QString runAsNobody(const QString &script, const QStringList &arguments)
 {
     bool killed = false;
     QString output;
     const int code = runUnderStrace({QStringLiteral("-u"), QStringLiteral("nobody")}, QStringLiteral("/bin/sh"),
-                                    {QStringLiteral("-c"), QStringLiteral("mv -- \"$1\" \"$1.moved\" && ln -s -- \"$2\" \"$1\""),
-                                     QStringLiteral("sh"), path, target},
-                                    &killed, &output);
-    return code == 0 && !killed ? QString() : QStringLiteral("nobody could not swap %1: %2").arg(path, output);
+                                    QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + arguments, &killed,
+                                    &output);
+    return code == 0 && !killed ? QString() : QStringLiteral("nobody could not run %1: %2").arg(script, output);
+}
+
+QString swapForLinkAsNobody(const QString &path, const QString &target)
+{
+    return runAsNobody(QStringLiteral("mv -- \"$1\" \"$1.moved\" && ln -s -- \"$2\" \"$1\""), {path, target});
+}
+
+bool waitUntilHeldIn(const QProcess &strace, long syscall, int milliseconds)
+{
+    const auto inSyscall = [syscall](const QString &process) {
+        QFile file(QStringLiteral("/proc/%1/syscall").arg(process));
+        return file.open(QIODevice::ReadOnly) && file.readAll().split(' ').first().trimmed().toLong() == syscall;
+    };
+    // strace's children: the traced one, and those with which strace tries the system's means first.
+    const QByteArray parent = QByteArray::number(strace.processId());
+    const auto children = [&parent] {
+        QStringList found;
+        for (const QString &process : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // pid (name) state ppid ...: the name may hold blanks and parentheses, the rest not.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1) == parent)
+                found.append(process);
+        }
+        return found;
+    };
+    const QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+        for (const QString &child : children()) {
+            // A call that strace delays stays for the whole delay; one that passes is not seen twice.
+            if (inSyscall(child)) {
+                QThread::msleep(100);
+                if (inSyscall(child))
+                    return true;
+            }
+        }
+        QThread::msleep(2);
+    }
+    return false;
 }
 
 QList<int> straceCallNumbers(const QString &syscall, const QString &needle, const QString &program,

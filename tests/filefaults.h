@@ -43,6 +43,15 @@ void startUnderStrace(QProcess &process, const QStringList &strace, const QStrin
 int runUnderStrace(const QStringList &strace, const QString &program, const QStringList &arguments,
                    bool *killed, QString *output);
 
+// Runs the shell script `script` with `arguments` ($1, $2, ...) as the user "nobody". Returns why
+// that failed, or an empty string.
+QString runAsNobody(const QString &script, const QStringList &arguments);
+
+// Waits until the process that `strace`, started by startUnderStrace, traces is held in the system
+// call of number `syscall`, as strace's delay_enter or delay_exit holds it. False when it was not
+// within `milliseconds`.
+bool waitUntilHeldIn(const QProcess &strace, long syscall, int milliseconds);
+
 // Has the user "nobody" put a symbolic link to `target` in the place of `path`, which is moved
 // aside to `path`.moved: what another user who owns the folder can do while a save runs. Returns
 // why that failed, or an empty string.

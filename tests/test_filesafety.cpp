@@ -104,13 +104,16 @@ void TestFileSafety::oddFiles()
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <linux/fs.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 // A configuration file is never lost and never misreported: odd files are refused without a hang,
@@ -175,12 +178,18 @@ private slots:
     void saveKeepsIdentity();
     void swappedNameNeverRedirects_data();
     void swappedNameNeverRedirects();
+    void linkJudgedByWhatItReaches_data();
+    void linkJudgedByWhatItReaches();
     void folderThatRefusesRenameIsWrittenInPlace_data();
     void folderThatRefusesRenameIsWrittenInPlace();
     void dropBoxFolderSaves();
     void failedExistenceCheckIsReported_data();
     void failedExistenceCheckIsReported();
+    void unusableBackupFolderIsNamed_data();
     void unusableBackupFolderIsNamed();
+    void unremovableBackupIsNamed();
+    void longNameSaves_data();
+    void longNameSaves();
     void hugeFileIsRefused();
 
 private:
@@ -676,6 +685,179 @@ void TestFileSafety::swappedNameNeverRedirects()
         QCOMPARE(readFile(moved), old);
 }
 
+void TestFileSafety::linkJudgedByWhatItReaches_data()
+{
+    QTest::addColumn<QString>("way");     // how nobody leads the save to a file of root's
+    QTest::addColumn<QString>("file");    // the game's file that nobody turns
+    QTest::addColumn<QString>("message"); // %1: the game folder
+    QTest::addColumn<QString>("savedTo"); // below the game folder; empty when nothing is written
+
+    const QString otherOwners = QStringLiteral("The symbolic link %1/%2 and the file it leads to have different owners");
+    // A link to a file that nobody holds open in a mount namespace of its own, where nobody's folder
+    // is mounted over root's: followed, the link leads to nobody's file; its text names root's.
+    QTest::newRow("namespace, save") << "namespace" << "game.conf" << otherOwners.arg("%1", "game.conf") << "";
+    // The dialog offers no host from root's file either.
+    QTest::newRow("namespace, client file")
+            << "namespace" << "game_client.conf"
+            << QStringLiteral("Cannot read %1/game_client.conf: %2.").arg("%1", otherOwners.arg("%1", "game_client.conf")) << "";
+    // The link is swapped for one to root's file while the save reads the text of the link it opened.
+    QTest::newRow("link swapped while its text is read") << "swapped" << "game.conf" << "" << "other.conf";
+    // The link "a/../../secret-N/game.conf" leads to nobody's file until nobody moves "a" up a folder
+    // once the walk has opened it; then the two ".." end in root's folder.
+    QTest::newRow("folder moved under the walk") << "moved" << "game.conf" << otherOwners.arg("%1", "game.conf") << "";
+    // Where the system lets a user link any file, nobody gives root's file a second name in its folder.
+    QTest::newRow("hard link") << "hard link" << "game.conf"
+                               << "It has another name (a hard link) that another user may have made" << "";
+}
+
+// Root saves in a folder of nobody, who leads the save to a file only root may read: the save is
+// refused, or it writes the file nobody owns, and root's file stays as it was.
+void TestFileSafety::linkJudgedByWhatItReaches()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    QFETCH(QString, savedTo);
+
+    QString problem;
+    const QString home = nobodysFolder(QStringLiteral("home"), &problem);
+    if (!problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    unsigned nobody = 0, nogroup = 0;
+    nobodyIds(&nobody, &nogroup);
+    const QString top = QFileInfo(home).absolutePath();
+    const QString gameFolder = home + QStringLiteral("/game");
+    const QString path = gameFolder + QLatin1Char('/') + file;
+    const QByteArray rootOnly = "IPXNET CONNECT 10.6.6.6\n";
+    // Root's file, in a folder only root may enter, and another in a folder anyone may pass.
+    const QString secretFolder = folder(QStringLiteral("secret"));
+    const QString secretName = QFileInfo(secretFolder).fileName();
+    const QString secret = secretFolder + QLatin1Char('/') + file;
+    const QString shadow = folder(QStringLiteral("shadow")) + QStringLiteral("/shadow.conf");
+    for (const QString &rootsFile : {secret, shadow}) {
+        writeFile(rootsFile, rootOnly);
+        QVERIFY(QFile::setPermissions(rootsFile, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    QVERIFY(QFile::setPermissions(secretFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const unsigned long long secretInode = inodeOf(secret);
+    const unsigned long long shadowInode = inodeOf(shadow);
+
+    // Nobody's own files: its game's file, another beside it, and one in a folder of its own of the
+    // same name as root's folder.
+    const QByteArray old = oldContent(20);
+    const QString ownSecretFolder = home + QLatin1Char('/') + secretName;
+    for (const QString &own : {path, gameFolder + QStringLiteral("/other.conf"), ownSecretFolder + QLatin1Char('/') + file})
+        writeFile(own, old);
+    QVERIFY(QDir().mkpath(gameFolder + QStringLiteral("/a")));
+    for (const QString &owned : {gameFolder, gameFolder + QStringLiteral("/a"), ownSecretFolder}) {
+        QDir dir(owned);
+        for (const QString &name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            QCOMPARE(changeOwner(dir.filePath(name), nobody, nogroup), QString());
+        QCOMPARE(changeOwner(owned, nobody, nogroup), QString());
+    }
+    const auto nobodysLink = [&](const QString &target) {
+        QVERIFY(::unlink(QFile::encodeName(path).constData()) == 0);
+        QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0);
+        QVERIFY(::lchown(QFile::encodeName(path).constData(), nobody, nogroup) == 0);
+    };
+
+    QProcess holder; // nobody's process in its own namespaces
+    std::unique_ptr<QScopeGuard<std::function<void()>>> hardLinks;
+    if (way == QLatin1String("namespace")) {
+        holder.start(QStringLiteral("setpriv"),
+                     {QStringLiteral("--reuid=%1").arg(nobody), QStringLiteral("--regid=%1").arg(nogroup),
+                      QStringLiteral("--clear-groups"), QStringLiteral("unshare"), QStringLiteral("-Urm"), QStringLiteral("sh"),
+                      QStringLiteral("-c"),
+                      QStringLiteral("mount --bind \"$1\" \"$2\" && exec 3< \"$2/$3\" && echo ready && exec sleep 60"),
+                      QStringLiteral("sh"), ownSecretFolder, secretFolder, file});
+        if (!holder.waitForReadyRead(10000) || holder.readAllStandardOutput().trimmed() != "ready")
+            QSKIP(qPrintable(QStringLiteral("nobody cannot mount in a namespace of its own here: %1")
+                                     .arg(QString::fromLocal8Bit(holder.readAllStandardError()).trimmed())));
+        const QString swapped = swapForLinkAsNobody(path, QStringLiteral("/proc/%1/fd/3").arg(holder.processId()));
+        QVERIFY2(swapped.isEmpty(), qPrintable(swapped));
+    } else if (way == QLatin1String("hard link")) {
+        QFile setting(QStringLiteral("/proc/sys/fs/protected_hardlinks"));
+        QByteArray protection;
+        if (setting.open(QIODevice::ReadOnly))
+            protection = setting.readAll().trimmed();
+        setting.close();
+        if (protection.isEmpty() || !setting.open(QIODevice::WriteOnly) || setting.write("0\n") < 0 || !setting.flush())
+            QSKIP("cannot let users link other users' files (fs.protected_hardlinks)");
+        setting.close();
+        hardLinks = std::make_unique<QScopeGuard<std::function<void()>>>(std::function<void()>([protection] {
+            QFile setting(QStringLiteral("/proc/sys/fs/protected_hardlinks"));
+            if (setting.open(QIODevice::WriteOnly))
+                setting.write(protection + '\n');
+        }));
+        const QString linked = runAsNobody(QStringLiteral("mv -- \"$2\" \"$2.moved\" && ln -- \"$1\" \"$2\""), {shadow, path});
+        QVERIFY2(linked.isEmpty(), qPrintable(linked));
+    }
+
+    QString error;
+    QList<DialogAnswerer::Seen> dialogs;
+    if (way == QLatin1String("swapped") || way == QLatin1String("moved")) {
+        const bool swapped = way == QLatin1String("swapped");
+        if (swapped)
+            nobodysLink(QStringLiteral("other.conf"));
+        else
+            nobodysLink(QStringLiteral("a/../../%1/game.conf").arg(secretName));
+        // The helper is held at the call, counted in a run of its own, that reads the link's text or
+        // opens "a", long enough for nobody to change the names behind it.
+        const QString syscall = swapped ? QStringLiteral("readlinkat") : QStringLiteral("openat");
+        const QList<int> calls = straceCallNumbers(syscall, swapped ? QStringLiteral("other.conf") : QStringLiteral("\"a\""),
+                                                   QStringLiteral(REWRITE_HELPER), {path, QStringLiteral("20")});
+        QVERIFY2(!calls.isEmpty(), qPrintable(QStringLiteral("the helper made no such call of %1").arg(syscall)));
+        for (const QString &own : {gameFolder + QStringLiteral("/other.conf"), ownSecretFolder + QStringLiteral("/game.conf")})
+            writeFile(own, old);
+        QProcess save;
+        startUnderStrace(save, {QStringLiteral("-e"), QStringLiteral("inject=%1:%2=2000000:when=%3")
+                                        .arg(syscall, swapped ? "delay_enter" : "delay_exit").arg(calls.first())},
+                         QStringLiteral(REWRITE_HELPER), {path, QStringLiteral("20")});
+        QVERIFY2(waitUntilHeldIn(save, swapped ? SYS_readlinkat : SYS_openat, 20000), "the helper was never held");
+        const QString changed = swapped ? swapForLinkAsNobody(path, secret)
+                                        : runAsNobody(QStringLiteral("mv -- \"$1/a\" \"$2/a\""), {gameFolder, home});
+        QVERIFY2(changed.isEmpty(), qPrintable(changed));
+        QVERIFY(save.waitForFinished(30000));
+        error = QString::fromLocal8Bit(save.readAllStandardError()).trimmed();
+        QCOMPARE(save.exitCode(), savedTo.isEmpty() ? 1 : 0);
+    } else if (file == QLatin1String("game_client.conf")) {
+        const QString emulatorFolder = this->folder(QStringLiteral("emulator"));
+        const QString emulator = Platform::joinPath(emulatorFolder, Platform::emulatorFileName());
+        writeFile(emulator, "#!/bin/sh\nexit 0\n");
+        QVERIFY(QFile::setPermissions(emulator, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString savedCurrent = QDir::currentPath();
+        Widget window;
+        window.game_path = gameFolder;
+        window.dosbox_conf = QStringLiteral("game");
+        window.dosbox_folder = emulatorFolder;
+        window.game_mode = 1;
+        window.show();
+        DialogAnswerer answerer;
+        answerer.queueAnswer(QStringLiteral("10.0.0.1"));
+        window.start_button->click();
+        QDir::setCurrent(savedCurrent);
+        QCOMPARE(answerer.seen.size(), 2);
+        QCOMPARE(answerer.seen.at(0).kind, QStringLiteral("input"));
+        QCOMPARE(answerer.seen.at(0).text, QString()); // nothing offered from root's file
+        QCOMPARE(answerer.seen.at(1).title, QStringLiteral("Velmora Error"));
+        error = answerer.seen.at(1).text;
+    } else {
+        const ConfigFile::Result result = ConfigFile::rewriteLines(path, [](QStringList) { return newLines(20); }, &error);
+        QCOMPARE(int(result), int(way == QLatin1String("hard link") ? ConfigFile::Result::WriteFailed : ConfigFile::Result::ReadFailed));
+    }
+
+    QCOMPARE(error, message.contains(QLatin1String("%1")) ? message.arg(gameFolder) : message);
+    for (const auto &[rootsFile, inode] : {std::pair{secret, secretInode}, std::pair{shadow, shadowInode}}) {
+        QCOMPARE(readFile(rootsFile), rootOnly);
+        QCOMPARE(inodeOf(rootsFile), inode);
+    }
+    QCOMPARE(entries(secretFolder), QStringList{file});
+    if (!savedTo.isEmpty())
+        QCOMPARE(readFile(gameFolder + QLatin1Char('/') + savedTo), newContent(20));
+    for (const QString &name : entries(gameFolder))
+        QVERIFY2(!name.contains(QLatin1String(".velmora-")), qPrintable(name));
+}
+
 void TestFileSafety::folderThatRefusesRenameIsWrittenInPlace_data()
 {
     QTest::addColumn<QString>("folderKind");
@@ -755,11 +937,11 @@ void TestFileSafety::dropBoxFolderSaves()
 
 void TestFileSafety::failedExistenceCheckIsReported_data()
 {
-    QTest::addColumn<QString>("mode");     // "write" makes a missing file; "rewrite" leaves it alone
-    QTest::addColumn<int>("occurrence"); // which look at the name fails: finding it, or opening it
-    QTest::newRow("write, finding the file") << "write" << 1;
-    QTest::newRow("write, opening the file") << "write" << 2;
-    QTest::newRow("rewrite, finding the file") << "rewrite" << 1;
+    QTest::addColumn<QString>("mode");    // "write" makes a missing file; "rewrite" leaves it alone
+    QTest::addColumn<QString>("syscall"); // the first call of it on the name fails
+    QTest::newRow("write, finding the file") << "write" << "openat";
+    QTest::newRow("write, opening the file") << "write" << "newfstatat";
+    QTest::newRow("rewrite, finding the file") << "rewrite" << "openat";
 }
 
 // Only "no such file" makes a file new: an I/O error when the name is looked at is reported, and a
@@ -767,7 +949,7 @@ void TestFileSafety::failedExistenceCheckIsReported_data()
 void TestFileSafety::failedExistenceCheckIsReported()
 {
     QFETCH(QString, mode);
-    QFETCH(int, occurrence);
+    QFETCH(QString, syscall);
     const QString unusable = straceUnusable();
     if (!unusable.isEmpty())
         QSKIP(qPrintable(unusable));
@@ -782,15 +964,14 @@ void TestFileSafety::failedExistenceCheckIsReported()
         arguments << QStringLiteral("write");
 
     // The calls before it are the same in every run of the helper: count them in one.
-    const QList<int> looks = straceCallNumbers(QStringLiteral("newfstatat"), QStringLiteral("\"game.conf\""),
-                                               QStringLiteral(REWRITE_HELPER), arguments);
-    QVERIFY2(looks.size() >= occurrence, "the helper looked at game.conf less often than expected");
-    const int number = looks.at(occurrence - 1);
+    const QList<int> looks = straceCallNumbers(syscall, QStringLiteral("\"game.conf\""), QStringLiteral(REWRITE_HELPER), arguments);
+    QVERIFY2(!looks.isEmpty(), "the helper never looked at game.conf");
+    const int number = looks.first();
     writeFile(file, old);
 
     bool killed = false;
     QString output;
-    const int code = runUnderStrace({QStringLiteral("-e"), QStringLiteral("inject=newfstatat:error=EIO:when=%1").arg(number)},
+    const int code = runUnderStrace({QStringLiteral("-e"), QStringLiteral("inject=%1:error=EIO:when=%2").arg(syscall).arg(number)},
                                     QStringLiteral(REWRITE_HELPER), arguments, &killed, &output);
 
     QCOMPARE(code, 1);
@@ -800,17 +981,37 @@ void TestFileSafety::failedExistenceCheckIsReported()
     QCOMPARE(entries(gameFolder), (QStringList{"game.conf", "game.conf.link"}));
 }
 
+void TestFileSafety::unusableBackupFolderIsNamed_data()
+{
+    QTest::addColumn<QString>("cache"); // what stands where the cache folder is looked for
+
+    QTest::newRow("a file where a folder should be") << "file";
+    QTest::newRow("a folder that takes no new folder") << "unwritable folder";
+}
+
 // A file written in place whose backup can go neither beside it nor into the cache: the message
 // names the cache folder and why it cannot take the backup, and the file stays as it was.
 void TestFileSafety::unusableBackupFolderIsNamed()
 {
+    QFETCH(QString, cache);
+
     const QString gameFolder = folder(QStringLiteral("nobackup"));
     const QString file = Platform::joinPath(gameFolder, QStringLiteral("game.conf"));
     const QByteArray old = oldContent(50);
     writeFile(file, old);
-    const QString notAFolder = Platform::joinPath(folder(QStringLiteral("cachefile")), QStringLiteral("cache"));
-    writeFile(notAFolder, "a file where the cache folder should be\n");
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(notAFolder));
+    QString cacheHome = Platform::joinPath(folder(QStringLiteral("cachehome")), QStringLiteral("cache"));
+    int reason = ENOTDIR;
+    std::unique_ptr<Unwritable> noNewFolder;
+    if (cache == QLatin1String("file")) {
+        writeFile(cacheHome, "a file where the cache folder should be\n");
+    } else {
+        QVERIFY(QDir().mkpath(cacheHome));
+        noNewFolder = std::make_unique<Unwritable>(cacheHome);
+        if (!noNewFolder->ok())
+            QSKIP(qPrintable(noNewFolder->error()));
+        reason = geteuid() == 0 ? EPERM : EACCES; // immutable for root, without write permission for others
+    }
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome));
     const Unwritable readOnly(gameFolder);
     if (!readOnly.ok())
         QSKIP(qPrintable(readOnly.error()));
@@ -818,8 +1019,70 @@ void TestFileSafety::unusableBackupFolderIsNamed()
     QString error;
     QCOMPARE(ConfigFile::rewriteLines(file, [](QStringList) { return newLines(10); }, &error), ConfigFile::Result::WriteFailed);
 
-    QCOMPARE(error, QStringLiteral("No backup could be made in %1/velmora/backups: %2").arg(notAFolder, QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+    QCOMPARE(error, QStringLiteral("No backup could be made in %1/velmora/backups: %2").arg(cacheHome, QString::fromLocal8Bit(std::strerror(reason))));
     QCOMPARE(readFile(file), old);
+}
+
+// A backup that cannot be removed after the file was written over is named: the save says where the
+// old content was left.
+void TestFileSafety::unremovableBackupIsNamed()
+{
+    const QString unusable = straceUnusable();
+    if (!unusable.isEmpty())
+        QSKIP(qPrintable(unusable));
+    const QString gameFolder = folder(QStringLiteral("unremovable"));
+    const QString file = Platform::joinPath(gameFolder, QStringLiteral("game.conf"));
+    const QByteArray old = oldContent(50);
+    writeFile(file, old);
+    // A second name makes the save write in place.
+    QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".link")).constData()) == 0);
+    const QList<int> removals = straceCallNumbers(QStringLiteral("unlinkat"), QStringLiteral(".velmora-backup-"),
+                                                  QStringLiteral(REWRITE_HELPER), {file, QStringLiteral("10")});
+    QCOMPARE(removals.size(), 1);
+    writeFile(file, old);
+
+    bool killed = false;
+    QString output;
+    const int code = runUnderStrace({QStringLiteral("-e"), QStringLiteral("inject=unlinkat:error=EIO:when=%1").arg(removals.first())},
+                                    QStringLiteral(REWRITE_HELPER), {file, QStringLiteral("10")}, &killed, &output);
+
+    QCOMPARE(code, 1);
+    QCOMPARE(readFile(file), newContent(10));
+    const QStringList backups = QDir(gameFolder).entryList({QStringLiteral("*.velmora-backup-*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(readFile(Platform::joinPath(gameFolder, backups.first())), old);
+    QCOMPARE(output, QStringLiteral("%1 could not be removed: %2")
+                             .arg(Platform::joinPath(gameFolder, backups.first()), QString::fromLocal8Bit(std::strerror(EIO))));
+}
+
+void TestFileSafety::longNameSaves_data()
+{
+    QTest::addColumn<bool>("hardLink"); // a second name makes the save write in place, with a backup
+    QTest::newRow("new file in its place") << false;
+    QTest::newRow("written in place") << true;
+}
+
+// A name as long as a name may be: the new file's and the backup's names are made shorter.
+void TestFileSafety::longNameSaves()
+{
+    QFETCH(bool, hardLink);
+
+    const QString gameFolder = folder(QStringLiteral("long"));
+    const QString name = QString(250, QLatin1Char('g')) + QStringLiteral(".conf");
+    QCOMPARE(QFile::encodeName(name).size(), 255);
+    const QString file = Platform::joinPath(gameFolder, name);
+    writeFile(file, oldContent(10));
+    const QString link = Platform::joinPath(gameFolder, QStringLiteral("game.conf"));
+    if (hardLink)
+        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()) == 0);
+
+    QString error;
+    QVERIFY2(ConfigFile::rewriteLines(file, [](QStringList) { return newLines(20); }, &error) == ConfigFile::Result::Written, qPrintable(error));
+
+    QCOMPARE(readFile(file), newContent(20));
+    if (hardLink)
+        QCOMPARE(readFile(link), newContent(20));
+    QCOMPARE(entries(gameFolder).size(), hardLink ? 2 : 1);
 }
 
 // A file larger than any configuration file is refused before it is read, also where the program
