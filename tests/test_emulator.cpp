@@ -36,6 +36,8 @@ private slots:
     void singlePlayerRunsAndExits();
     void clientConnectsToHost_data();
     void clientConnectsToHost();
+    void serialSettingTakesTypedHost_data();
+    void serialSettingTakesTypedHost();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -232,6 +234,9 @@ void TestEmulator::clientConnectsToHost_data()
     // The shell runs an indented line with runs of spaces; the port after the host stays.
     QTest::newRow("indented, with the host's port") << 2130 << QByteArray(" \t IPXNET  CONNECT   192.0.2.1  2130 ")
                                                     << QByteArray("IPXNET CONNECT 127.0.0.1 2130");
+    // "@" only keeps the shell from echoing the command.
+    QTest::newRow("@ before the command") << 2131 << QByteArray("@IPXNET CONNECT 192.0.2.1 2131")
+                                          << QByteArray("@IPXNET CONNECT 127.0.0.1 2131");
 }
 
 void TestEmulator::clientConnectsToHost()
@@ -282,6 +287,44 @@ void TestEmulator::clientConnectsToHost()
     const QByteArray status = readDosFile(clientDrive, QStringLiteral("status.txt"));
     QVERIFY2(status.contains("Client status: CONNECTED -- Server at 127.0.0.1 port " + QByteArray::number(port)),
              (status + readFile(clientLog)).constData());
+}
+
+void TestEmulator::serialSettingTakesTypedHost_data()
+{
+    QTest::addColumn<QByteArray>("serialSection"); // the client file's, before the address is written
+    QTest::addColumn<QByteArray>("dumped"); // the emulator's serial1 after the rewrite
+
+    QTest::newRow("host first") << QByteArray("[serial]\nserial1=nullmodem server:192.0.2.1 port:5000\n")
+                                << QByteArray("serial1=nullmodem server:127.0.0.1 port:5000");
+    QTest::newRow("blanks around the equals sign, host after an option")
+            << QByteArray("[SERIAL]\r\n  Serial1 = nullmodem transparent:1 server:192.0.2.1\t\r\n")
+            << QByteArray("serial1=nullmodem transparent:1 server:127.0.0.1");
+}
+
+// The emulator dumps the settings it uses (config -writeconf) into the folder it runs in, a folder
+// of the host: serial1 names the typed host.
+void TestEmulator::serialSettingTakesTypedHost()
+{
+    QFETCH(QByteArray, serialSection);
+    QFETCH(QByteArray, dumped);
+
+    const QString emulatorFolder = makeEmulatorFolder(QStringLiteral("emulator"));
+    writeFile(path("game/game.conf"), "[sdl]\noutput=surface\n");
+    writeFile(path("game/game_client.conf"), serialSection + "[autoexec]\nconfig -writeconf dump.txt\nexit\n");
+
+    DialogAnswerer answerer;
+    answerer.queueAnswer(QStringLiteral("127.0.0.1"));
+    const auto client = startedWindow(emulatorFolder, 1);
+    QVERIFY(!client->isVisible());
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(answerer.seen.at(0).text, QStringLiteral("192.0.2.1"));
+    const qint64 pid = emulatorPid(emulatorFolder);
+    QVERIFY2(pid > 0, "the emulator did not start");
+    const QString log = QDir(emulatorFolder).filePath(QStringLiteral("emulator.log"));
+    // The emulator ends after the dump, so it is whole.
+    QVERIFY2(waitUntilGone(pid, 30000), readFile(log).constData());
+    const QByteArray dump = readFile(QDir(emulatorFolder).filePath(QStringLiteral("dump.txt")));
+    QVERIFY2(dump.contains("\n" + dumped + "\n"), (dump + readFile(log)).constData());
 }
 
 QTEST_MAIN(TestEmulator)
