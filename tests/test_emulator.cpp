@@ -44,6 +44,9 @@ private:
     // A folder holding the wrapper, made at `name` in the temporary folder.
     QString makeEmulatorFolder(const QString &name);
     std::unique_ptr<Widget> startedWindow(const QString &emulatorFolder, int mode);
+    // Starts a network client from `emulatorFolder`, answering the host dialog with 127.0.0.1. The
+    // address the dialog offered; null when there was not one dialog, or the window stayed open.
+    QString startedClientOffered(const QString &emulatorFolder);
     // The id of the emulator started from `emulatorFolder`, or 0 when none started in time.
     qint64 emulatorPid(const QString &emulatorFolder);
 
@@ -192,6 +195,16 @@ std::unique_ptr<Widget> TestEmulator::startedWindow(const QString &emulatorFolde
     return window;
 }
 
+QString TestEmulator::startedClientOffered(const QString &emulatorFolder)
+{
+    DialogAnswerer answerer;
+    answerer.queueAnswer(QStringLiteral("127.0.0.1"));
+    const auto client = startedWindow(emulatorFolder, 1);
+    if (client->isVisible() || answerer.seen.size() != 1)
+        return QString();
+    return answerer.seen.at(0).text;
+}
+
 qint64 TestEmulator::emulatorPid(const QString &emulatorFolder)
 {
     const QString pidFile = QDir(emulatorFolder).filePath(QStringLiteral("pid"));
@@ -273,12 +286,7 @@ void TestEmulator::clientConnectsToHost()
     const QByteArray hostStatus = readDosFile(hostDrive, QStringLiteral("status.txt"));
     QVERIFY2(hostStatus.contains("Server status: ACTIVE"), (hostStatus + readFile(hostLog)).constData());
 
-    DialogAnswerer answerer;
-    answerer.queueAnswer(QStringLiteral("127.0.0.1"));
-    const auto client = startedWindow(clientFolder, 1);
-    QVERIFY(!client->isVisible());
-    QCOMPARE(answerer.seen.size(), 1);
-    QCOMPARE(answerer.seen.at(0).text, QStringLiteral("192.0.2.1"));
+    QCOMPARE(startedClientOffered(clientFolder), QStringLiteral("192.0.2.1"));
     QVERIFY(readFile(clientFile).contains("\n" + written + "\n"));
     QVERIFY2(emulatorPid(clientFolder) > 0, "the client's emulator did not start");
     const QString clientLog = QDir(clientFolder).filePath(QStringLiteral("emulator.log"));
@@ -312,12 +320,7 @@ void TestEmulator::serialSettingTakesTypedHost()
     writeFile(path("game/game.conf"), "[sdl]\noutput=surface\n");
     writeFile(path("game/game_client.conf"), serialSection + "[autoexec]\nconfig -writeconf dump.txt\nexit\n");
 
-    DialogAnswerer answerer;
-    answerer.queueAnswer(QStringLiteral("127.0.0.1"));
-    const auto client = startedWindow(emulatorFolder, 1);
-    QVERIFY(!client->isVisible());
-    QCOMPARE(answerer.seen.size(), 1);
-    QCOMPARE(answerer.seen.at(0).text, QStringLiteral("192.0.2.1"));
+    QCOMPARE(startedClientOffered(emulatorFolder), QStringLiteral("192.0.2.1"));
     const qint64 pid = emulatorPid(emulatorFolder);
     QVERIFY2(pid > 0, "the emulator did not start");
     const QString log = QDir(emulatorFolder).filePath(QStringLiteral("emulator.log"));
