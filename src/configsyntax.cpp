@@ -39,10 +39,10 @@ QStringView asName(QStringView text)
 }
 
 // The sections DOSBox 0.74 knows, as its configuration dump lists them.
-const std::array<QLatin1String, 12> otherSections = {
+const std::array<QLatin1String, 11> otherSections = {
     QLatin1String("dosbox"), QLatin1String("cpu"), QLatin1String("mixer"), QLatin1String("midi"),
     QLatin1String("sblaster"), QLatin1String("gus"), QLatin1String("speaker"), QLatin1String("joystick"),
-    QLatin1String("serial"), QLatin1String("dos"), QLatin1String("ipx"), QLatin1String("autoexec"),
+    QLatin1String("dos"), QLatin1String("ipx"), QLatin1String("autoexec"),
 };
 
 bool isNamed(QStringView name, QLatin1String wanted)
@@ -56,6 +56,8 @@ Section sectionNamed(QStringView name)
         return Section::Sdl;
     if (isNamed(name, QLatin1String("render")))
         return Section::Render;
+    if (isNamed(name, QLatin1String("serial")))
+        return Section::Serial;
     for (QLatin1String other : otherSections) {
         if (isNamed(name, other))
             return Section::Other;
@@ -87,7 +89,7 @@ Line Reader::next(QStringView line)
     // Settings of other sections are none of the program's business; most lines of a large file
     // are there, in [autoexec].
     if (text.front() == u'#' || text.front() == u'%'
-        || (m_section != Section::Sdl && m_section != Section::Render))
+        || (m_section != Section::Sdl && m_section != Section::Render && m_section != Section::Serial))
         return read;
     const qsizetype equals = text.indexOf(u'=');
     if (equals < 0)

@@ -25,6 +25,7 @@ enum class Section {
     None, // before the first header the emulator knows
     Sdl,
     Render,
+    Serial,
     Other,
     Unknown, // only as what a header names: a section the emulator does not know
 };
@@ -33,10 +34,10 @@ struct Line {
     enum Kind {
         Skipped, // a comment, a line the emulator takes nothing from, or a line of another section
         Header,
-        Setting, // a setting in [sdl] or [render]; the settings of other sections are not read
+        Setting, // a setting in [sdl], [render] or [serial]; the settings of other sections are not read
     };
     Kind kind = Skipped;
-    // A header: the section it names. A setting: the section it belongs to, Sdl or Render.
+    // A header: the section it names. A setting: the section it belongs to, Sdl, Render or Serial.
     Section section = Section::None;
     QStringView name;  // a setting's name, trimmed
     QStringView value; // a setting's value, trimmed

@@ -300,6 +300,9 @@ bool Widget::read_settings(QString rostikgame)
     if (rostikgame.isEmpty())
         return false;
 
+    // What the game's file does not set shows the emulator's default, not what the game shown
+    // before had; so does every setting of a game whose file the registry does not name.
+    reset_settings();
     const GameRegistry registry;
     dosbox_folder = readString(registry, rostikgame, QStringLiteral("DOSBOXFOLDER"));
     if (isMissing(dosbox_folder)) {
@@ -313,8 +316,6 @@ bool Widget::read_settings(QString rostikgame)
     if (isMissing(dosbox_conf))
         return false;
 
-    // What the file does not set is the emulator's default, not what the game shown before had.
-    reset_settings();
     QStringList lines;
     if (!ConfigFile::readLines(ConfigFile::filePath(game_path, dosbox_conf, QStringLiteral(".conf")), &lines))
         return true;

@@ -1,6 +1,8 @@
 #include "testsupport.h"
 #include "widget.h"
+#include "widgetbasicsettings.h"
 
+#include <QComboBox>
 #include <QCommandLinkButton>
 #include <QElapsedTimer>
 #include <QTabWidget>
@@ -17,7 +19,8 @@ QStringList warningsSeen(const DialogAnswerer &answerer)
     return warnings;
 }
 
-// Games every row can name. "@" stands for the test's folder. Only GAME_A and GAME_B have client files.
+// Games every row can name. "@" stands for the test's folder. Only GAME_A and GAME_B have client files;
+// only GAME_A's main file sets the output, to OpenGL.
 const char *const installedGames =
         "[GAME_A]\nGAMENAME=Alpha\nPATH=@/alpha\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=alpha\n"
         "[GAME_B]\nGAMENAME=Beta\nPATH=@/beta\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=beta\n"
@@ -26,7 +29,8 @@ const char *const installedGames =
         "[NIEMAFOLDER]\nGAMENAME=Nie Ma Folder\nPATH=@/alpha\nDOSBOXFOLDER=NIE MA\nDOSBOXCONF=alpha\n"
         "[NONAME]\nPATH=@/alpha\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=alpha\n"
         "[ALPHA_TWIN]\nGAMENAME=Alpha\nPATH=@/beta\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=beta\n"
-        "[NOPATH]\nGAMENAME=No Path\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=alpha\n";
+        "[NOPATH]\nGAMENAME=No Path\nDOSBOXFOLDER=/usr/bin\nDOSBOXCONF=alpha\n"
+        "[NOCONF]\nGAMENAME=No Conf\nPATH=@/beta\nDOSBOXFOLDER=/usr/bin\n";
 
 } // namespace
 
@@ -53,6 +57,7 @@ void TestDiscovery::discovery_data()
     QTest::addColumn<QStringList>("warnings");
     QTest::addColumn<QStringList>("pages");
     QTest::addColumn<QString>("gamePath"); // what the loading left, "@" for the test's folder
+    QTest::addColumn<QString>("output"); // what the pages show once the last tab is current
 
     const QStringList settingsPages{"Basic Settings", "Advanced Settings"};
     const QStringList allPages{"Network Gaming", "Basic Settings", "Advanced Settings"};
@@ -61,58 +66,70 @@ void TestDiscovery::discovery_data()
     const QString notADosboxGame = QStringLiteral("Error: It's not a DOSBox game.");
 
     QTest::newRow("single game") << QByteArray() << "GAME_A" << false << true << QStringList{"Alpha"} << none
-                                 << settingsPages << "@/alpha";
-    QTest::newRow("single game in other letter case")
-            << QByteArray() << "game_a" << false << true << QStringList{"Alpha"} << none << settingsPages << "@/alpha";
-    QTest::newRow("single game, network start")
-            << QByteArray() << "GAME_B" << true << true << QStringList{"Beta"} << none << networkPage << "@/beta";
+                                 << settingsPages << "@/alpha" << "OpenGL";
+    QTest::newRow("single game in other letter case") << QByteArray() << "game_a" << false << true
+                                                      << QStringList{"Alpha"} << none << settingsPages << "@/alpha"
+                                                      << "OpenGL";
+    QTest::newRow("single game, network start") << QByteArray() << "GAME_B" << true << true << QStringList{"Beta"}
+                                                << none << networkPage << "@/beta" << "Surface";
     QTest::newRow("single game, network start, no client file")
             << QByteArray() << "GAME_C" << true << false << none
-            << QStringList{"Velmora Error: Game does not have network gaming option."} << allPages << "";
+            << QStringList{"Velmora Error: Game does not have network gaming option."} << allPages << ""
+            << "Surface";
     QTest::newRow("unknown game") << QByteArray() << "GAME_Z" << false << false << none
-                                  << QStringList{"Velmora Error: Game is not installed."} << allPages << "";
+                                  << QStringList{"Velmora Error: Game is not installed."} << allPages << ""
+                                  << "Surface";
     QTest::newRow("unknown pack") << QByteArray() << "ROSTIKPACKZ" << false << false << none
-                                  << QStringList{"Velmora Error: Games are not installed."} << allPages << "";
+                                  << QStringList{"Velmora Error: Games are not installed."} << allPages << ""
+                                  << "Surface";
     QTest::newRow("single game without DOSBOXFOLDER: warned once, as the game loads once")
             << QByteArray() << "NOFOLDER" << false << false << QStringList{"No Folder"}
-            << QStringList{notADosboxGame} << settingsPages << "";
-    QTest::newRow("single game without GAMENAME")
-            << QByteArray() << "NONAME" << false << true << QStringList{"nie ma"} << none << settingsPages << "@/alpha";
+            << QStringList{notADosboxGame} << settingsPages << "" << "Surface";
+    QTest::newRow("single game without GAMENAME") << QByteArray() << "NONAME" << false << true
+                                                  << QStringList{"nie ma"} << none << settingsPages << "@/alpha"
+                                                  << "OpenGL";
     QTest::newRow("first game fails silently") << QByteArray() << "NOPATH" << false << false
-                                               << QStringList{"No Path"} << none << settingsPages << "nie ma";
+                                               << QStringList{"No Path"} << none << settingsPages << "nie ma"
+                                               << "Surface";
 
     const QByteArray pack = "[ROSTIKPACK1]\nGAMENAME=Pack\nCOMPONENTSCOUNT=6\nGAME_1=GAME_A\nGAME_2=0\n"
                             "GAME_4=NOFOLDER\nGAME_5=niemafolder\nGAME_6=GAME_C\nGAME_7=GAME_B\n";
     QTest::newRow("pack skips 0, missing entries and games without folder")
             << pack << "ROSTIKPACK1" << false << true << QStringList{"Alpha", "Gamma"} << none << settingsPages
-            << "@/alpha";
+            << "@/alpha" << "Surface";
     QTest::newRow("pack key in other letter case")
             << QByteArray(pack).replace("[ROSTIKPACK1]", "[ROSTIKPACKone]") << "ROSTIKPACKONE" << false << true << QStringList{"Alpha", "Gamma"} << none << settingsPages
-            << "@/alpha";
+            << "@/alpha" << "Surface";
     QTest::newRow("pack, network start lists games with client files")
             << QByteArray("[ROSTIKPACK2]\nCOMPONENTSCOUNT=3\nGAME_1=GAME_C\nGAME_2=GAME_B\nGAME_3=GAME_A\n")
-            << "ROSTIKPACK2" << true << true << QStringList{"Beta", "Alpha"} << none << networkPage << "@/beta";
+            << "ROSTIKPACK2" << true << true << QStringList{"Beta", "Alpha"} << none << networkPage << "@/beta"
+            << "OpenGL";
     QTest::newRow("pack lists the same game twice")
             << QByteArray("[ROSTIKPACK3]\nCOMPONENTSCOUNT=2\nGAME_1=GAME_B\nGAME_2=game_b\n") << "ROSTIKPACK3" << false
-            << true << QStringList{"Beta", "Beta"} << none << settingsPages << "@/beta";
+            << true << QStringList{"Beta", "Beta"} << none << settingsPages << "@/beta" << "Surface";
     QTest::newRow("pack whose first game fails")
             << QByteArray("[ROSTIKPACK4]\nCOMPONENTSCOUNT=2\nGAME_1=NOPATH\nGAME_2=GAME_A\n") << "ROSTIKPACK4"
-            << false << false << QStringList{"No Path", "Alpha"} << none << settingsPages << "nie ma";
+            << false << false << QStringList{"No Path", "Alpha"} << none << settingsPages << "nie ma"
+            << "OpenGL";
+    QTest::newRow("pack whose second game lacks DOSBOXCONF shows the defaults there")
+            << QByteArray("[ROSTIKPACK6]\nCOMPONENTSCOUNT=2\nGAME_1=GAME_A\nGAME_2=NOCONF\n") << "ROSTIKPACK6" << false
+            << true << QStringList{"Alpha", "No Conf"} << none << settingsPages << "@/alpha" << "Surface";
     for (const char *count : {"0", "-3", "abc"}) {
         const QByteArray emptyPack = QByteArray("[ROSTIKPACKE]\nCOMPONENTSCOUNT=") + count + "\nGAME_1=GAME_A\n";
         QTest::addRow("pack with COMPONENTSCOUNT %s", count)
-                << emptyPack << "ROSTIKPACKE" << false << false << none << none << allPages << "";
+                << emptyPack << "ROSTIKPACKE" << false << false << none << none << allPages << "" << "Surface";
         QTest::addRow("pack with COMPONENTSCOUNT %s, network start", count)
                 << emptyPack << "ROSTIKPACKE" << true << false << none
-                << QStringList{"Velmora Error: Game does not have network gaming option."} << allPages << "";
+                << QStringList{"Velmora Error: Game does not have network gaming option."} << allPages << ""
+                << "Surface";
     }
     QTest::newRow("pack without COMPONENTSCOUNT")
             << QByteArray("[ROSTIKPACKE]\nGAME_1=GAME_A\n") << "ROSTIKPACKE" << false << false << none << none
-            << allPages << "";
+            << allPages << "" << "Surface";
     QTest::newRow("pack prefix in lower case is a single game")
             << QByteArray("[rostikpack5]\nGAMENAME=Lower Pack\nCOMPONENTSCOUNT=1\nGAME_1=GAME_A\n") << "rostikpack5"
             << false << false << QStringList{"Lower Pack"} << QStringList{notADosboxGame}
-            << settingsPages << "";
+            << settingsPages << "" << "Surface";
 }
 
 void TestDiscovery::discovery()
@@ -125,13 +142,14 @@ void TestDiscovery::discovery()
     QFETCH(QStringList, warnings);
     QFETCH(QStringList, pages);
     QFETCH(QString, gamePath);
+    QFETCH(QString, output);
 
     QTemporaryDir dir;
     const QByteArray games = QByteArray(installedGames).replace("@", QFile::encodeName(dir.path()));
     ScopedRegistry registry(dir.filePath("registry.ini"), packs + games);
     writeFile(dir.filePath("alpha/alpha_client.conf"), "IPXNET CONNECT 10.0.0.1\n");
     writeFile(dir.filePath("beta/beta_client.conf"), "");
-    writeFile(dir.filePath("alpha/alpha.conf"), "output=opengl\n");
+    writeFile(dir.filePath("alpha/alpha.conf"), "[sdl]\noutput=opengl\n");
 
     Widget window;
     DialogAnswerer answerer;
@@ -144,6 +162,9 @@ void TestDiscovery::discovery()
     QCOMPARE(window.game_path, gamePath.isEmpty() ? QString() : QString(gamePath).replace("@", dir.path()));
     if (!tabs.isEmpty())
         QCOMPARE(window.game_selector->currentIndex(), 0);
+
+    window.game_selector->setCurrentIndex(window.game_selector->count() - 1);
+    QCOMPARE(window.basic_page->output_combo->currentText(), output);
 }
 
 void TestDiscovery::eachTabSavesItsOwnGame_data()

@@ -36,12 +36,17 @@ private slots:
     void singlePlayerRunsAndExits();
     void clientConnectsToHost_data();
     void clientConnectsToHost();
+    void serialSettingTakesTypedHost_data();
+    void serialSettingTakesTypedHost();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     // A folder holding the wrapper, made at `name` in the temporary folder.
     QString makeEmulatorFolder(const QString &name);
     std::unique_ptr<Widget> startedWindow(const QString &emulatorFolder, int mode);
+    // Starts a network client from `emulatorFolder`, answering the host dialog with 127.0.0.1. The
+    // address the dialog offered; null when there was not one dialog, or the window stayed open.
+    QString startedClientOffered(const QString &emulatorFolder);
     // The id of the emulator started from `emulatorFolder`, or 0 when none started in time.
     qint64 emulatorPid(const QString &emulatorFolder);
 
@@ -190,6 +195,16 @@ std::unique_ptr<Widget> TestEmulator::startedWindow(const QString &emulatorFolde
     return window;
 }
 
+QString TestEmulator::startedClientOffered(const QString &emulatorFolder)
+{
+    DialogAnswerer answerer;
+    answerer.queueAnswer(QStringLiteral("127.0.0.1"));
+    const auto client = startedWindow(emulatorFolder, 1);
+    if (client->isVisible() || answerer.seen.size() != 1)
+        return QString();
+    return answerer.seen.at(0).text;
+}
+
 qint64 TestEmulator::emulatorPid(const QString &emulatorFolder)
 {
     const QString pidFile = QDir(emulatorFolder).filePath(QStringLiteral("pid"));
@@ -232,6 +247,9 @@ void TestEmulator::clientConnectsToHost_data()
     // The shell runs an indented line with runs of spaces; the port after the host stays.
     QTest::newRow("indented, with the host's port") << 2130 << QByteArray(" \t IPXNET  CONNECT   192.0.2.1  2130 ")
                                                     << QByteArray("IPXNET CONNECT 127.0.0.1 2130");
+    // "@" only keeps the shell from echoing the command.
+    QTest::newRow("@ before the command") << 2131 << QByteArray("@IPXNET CONNECT 192.0.2.1 2131")
+                                          << QByteArray("@IPXNET CONNECT 127.0.0.1 2131");
 }
 
 void TestEmulator::clientConnectsToHost()
@@ -268,12 +286,7 @@ void TestEmulator::clientConnectsToHost()
     const QByteArray hostStatus = readDosFile(hostDrive, QStringLiteral("status.txt"));
     QVERIFY2(hostStatus.contains("Server status: ACTIVE"), (hostStatus + readFile(hostLog)).constData());
 
-    DialogAnswerer answerer;
-    answerer.queueAnswer(QStringLiteral("127.0.0.1"));
-    const auto client = startedWindow(clientFolder, 1);
-    QVERIFY(!client->isVisible());
-    QCOMPARE(answerer.seen.size(), 1);
-    QCOMPARE(answerer.seen.at(0).text, QStringLiteral("192.0.2.1"));
+    QCOMPARE(startedClientOffered(clientFolder), QStringLiteral("192.0.2.1"));
     QVERIFY(readFile(clientFile).contains("\n" + written + "\n"));
     QVERIFY2(emulatorPid(clientFolder) > 0, "the client's emulator did not start");
     const QString clientLog = QDir(clientFolder).filePath(QStringLiteral("emulator.log"));
@@ -282,6 +295,39 @@ void TestEmulator::clientConnectsToHost()
     const QByteArray status = readDosFile(clientDrive, QStringLiteral("status.txt"));
     QVERIFY2(status.contains("Client status: CONNECTED -- Server at 127.0.0.1 port " + QByteArray::number(port)),
              (status + readFile(clientLog)).constData());
+}
+
+void TestEmulator::serialSettingTakesTypedHost_data()
+{
+    QTest::addColumn<QByteArray>("serialSection"); // the client file's, before the address is written
+    QTest::addColumn<QByteArray>("dumped"); // the emulator's serial1 after the rewrite
+
+    QTest::newRow("host first") << QByteArray("[serial]\nserial1=nullmodem server:192.0.2.1 port:5000\n")
+                                << QByteArray("serial1=nullmodem server:127.0.0.1 port:5000");
+    QTest::newRow("blanks around the equals sign, host after an option")
+            << QByteArray("[SERIAL]\r\n  Serial1 = nullmodem transparent:1 server:192.0.2.1\t\r\n")
+            << QByteArray("serial1=nullmodem transparent:1 server:127.0.0.1");
+}
+
+// The emulator dumps the settings it uses (config -writeconf) into the folder it runs in, a folder
+// of the host: serial1 names the typed host.
+void TestEmulator::serialSettingTakesTypedHost()
+{
+    QFETCH(QByteArray, serialSection);
+    QFETCH(QByteArray, dumped);
+
+    const QString emulatorFolder = makeEmulatorFolder(QStringLiteral("emulator"));
+    writeFile(path("game/game.conf"), "[sdl]\noutput=surface\n");
+    writeFile(path("game/game_client.conf"), serialSection + "[autoexec]\nconfig -writeconf dump.txt\nexit\n");
+
+    QCOMPARE(startedClientOffered(emulatorFolder), QStringLiteral("192.0.2.1"));
+    const qint64 pid = emulatorPid(emulatorFolder);
+    QVERIFY2(pid > 0, "the emulator did not start");
+    const QString log = QDir(emulatorFolder).filePath(QStringLiteral("emulator.log"));
+    // The emulator ends after the dump, so it is whole.
+    QVERIFY2(waitUntilGone(pid, 30000), readFile(log).constData());
+    const QByteArray dump = readFile(QDir(emulatorFolder).filePath(QStringLiteral("dump.txt")));
+    QVERIFY2(dump.contains("\n" + dumped + "\n"), (dump + readFile(log)).constData());
 }
 
 QTEST_MAIN(TestEmulator)

@@ -173,13 +173,45 @@ void TestLaunch::clientFile_data()
             << QByteArray("serial1 nullmodem server:3.3.3.3\nIPXNET CONNECT 3.3.3.3\n");
     QTest::newRow("CR LF") << QByteArray("[autoexec]\r\nIPXNET CONNECT 1.2.3.4\r\nexit\r\n") << "5.6.7.8" << "1.2.3.4"
                            << QByteArray("[autoexec]\nIPXNET CONNECT 5.6.7.8\nexit\n");
-    // Lines the emulator does not run as a connection either: a tab between two words.
+    // The shell runs "IPXNET CONNECT" alone, once its blanks at the end are dropped, and connects
+    // nowhere.
+    QTest::newRow("no host, no blank after the prefix")
+            << QByteArray("[autoexec]\nIPXNET CONNECT\n@ipxnet connect\t \r\n") << "10.0.0.1" << ""
+            << QByteArray("[autoexec]\nIPXNET CONNECT 10.0.0.1\n@IPXNET CONNECT 10.0.0.1\n");
+    // "@" only keeps the shell from echoing the command; blanks may follow it.
+    QTest::newRow("@ before the command")
+            << QByteArray("[autoexec]\n@IPXNET CONNECT 10.1.1.1 213\n  @ \tserial1 nullmodem server:10.1.1.2\n")
+            << "10.0.0.1" << "10.1.1.1"
+            << QByteArray("[autoexec]\n@IPXNET CONNECT 10.0.0.1 213\n@serial1 nullmodem server:10.0.0.1\n");
+    // The serial1 setting: only its host changes.
+    QTest::newRow("serial setting")
+            << QByteArray("[serial]\nserial1=nullmodem server:10.1.1.1 port:5000\n[autoexec]\nexit\n") << "10.0.0.1"
+            << "10.1.1.1" << QByteArray("[serial]\nserial1=nullmodem server:10.0.0.1 port:5000\n[autoexec]\nexit\n");
+    QTest::newRow("serial setting with blanks, its section and name in other case, server: after an option")
+            << QByteArray("[SERIAL]\n  Serial1 \t=  nullmodem   transparent:1 server:10.1.1.1  port:23 \t\n")
+            << "10.0.0.1" << "10.1.1.1"
+            << QByteArray("[SERIAL]\n  Serial1 \t=  nullmodem   transparent:1 server:10.0.0.1  port:23 \t\n");
+    QTest::newRow("serial setting with an empty host, after an unknown section")
+            << QByteArray("[serial]\n[glide]\nserial1=nullmodem server: 10.1.1.1\n") << "10.0.0.1" << ""
+            << QByteArray("[serial]\n[glide]\nserial1=nullmodem server:10.0.0.1 10.1.1.1\n");
+    QTest::newRow("serial setting after a command")
+            << QByteArray("IPXNET CONNECT 2.2.2.2\n[serial]\nserial1=nullmodem server:1.1.1.1\n") << "3.3.3.3"
+            << "2.2.2.2" << QByteArray("IPXNET CONNECT 3.3.3.3\n[serial]\nserial1=nullmodem server:3.3.3.3\n");
+    // Lines the emulator does not run as a connection either: a tab between two words, "@" twice.
+    // The serial1 setting counts in [serial] only, "nullmodem" and "server:" in lower case only;
+    // without "server:" the port listens, and a tab after "nullmodem" makes it a dummy port.
     QTest::newRow("no network line")
             << QByteArray("IPXNET CONNECT\t1.1.1.1\r\nIPXNET\tCONNECT 1.1.1.1\nserial1 nullmodem\tserver:2.2.2.2\n"
-                          "IPXNET CONNECT\nIPXNETCONNECT 1.1.1.1\nserial1=nullmodem server:2.2.2.2")
+                          "IPXNETCONNECT 1.1.1.1\n@@IPXNET CONNECT 1.1.1.1\nserial1=nullmodem server:2.2.2.2\n"
+                          "[dos]\nserial1=nullmodem server:2.2.2.2\n[serial]\nserial1=NullModem server:2.2.2.2\n"
+                          "serial1=nullmodem SERVER:2.2.2.2\nserial1=nullmodem port:5000\n"
+                          "serial1=nullmodem\tserver:2.2.2.2\n#serial1=nullmodem server:2.2.2.2")
             << "10.0.0.1" << ""
             << QByteArray("IPXNET CONNECT\t1.1.1.1\nIPXNET\tCONNECT 1.1.1.1\nserial1 nullmodem\tserver:2.2.2.2\n"
-                          "IPXNET CONNECT\nIPXNETCONNECT 1.1.1.1\nserial1=nullmodem server:2.2.2.2\n");
+                          "IPXNETCONNECT 1.1.1.1\n@@IPXNET CONNECT 1.1.1.1\nserial1=nullmodem server:2.2.2.2\n"
+                          "[dos]\nserial1=nullmodem server:2.2.2.2\n[serial]\nserial1=NullModem server:2.2.2.2\n"
+                          "serial1=nullmodem SERVER:2.2.2.2\nserial1=nullmodem port:5000\n"
+                          "serial1=nullmodem\tserver:2.2.2.2\n#serial1=nullmodem server:2.2.2.2\n");
     QTest::newRow("empty file") << QByteArray("") << "10.0.0.1" << "" << QByteArray("");
     QTest::newRow("vanished file") << QByteArray() << "10.0.0.1" << "" << QByteArray();
     QTest::newRow("non-ASCII bytes survive")

@@ -187,7 +187,7 @@ void TestLoading::loadStopsAtMissingValue_data()
     QTest::addColumn<QString>("conf");
     QTest::addColumn<int>("warnings");
 
-    // "-" stands for the earlier game's value, which must survive.
+    // "-" stands for the earlier game's value, which must survive in the members.
     QTest::newRow("no DOSBOXFOLDER") << "NOFOLDER" << "nie ma" << "-" << "-" << 1;
     QTest::newRow("PATH stored as NIE MA") << "NOPATH" << "/opt/nopath" << "NIE MA" << "-" << 0;
     QTest::newRow("no DOSBOXCONF") << "NOCONF" << "/opt/noconf" << "@/noconf" << "nie ma" << 0;
@@ -221,7 +221,8 @@ void TestLoading::loadStopsAtMissingValue()
     QCOMPARE(window.dosbox_folder, expected(folder, "/usr/bin"));
     QCOMPARE(window.game_path, expected(path, dir.filePath("game")));
     QCOMPARE(window.dosbox_conf, expected(conf, "game"));
-    QCOMPARE(pagesSummary(window), QString(initialPages).replace("Surface", "OpenGL"));
+    // The pages show the emulator's defaults, not the earlier game's settings.
+    QCOMPARE(pagesSummary(window), initialPages);
 }
 
 void TestLoading::emptyKeyOrUnknownTabReadsNothing()
