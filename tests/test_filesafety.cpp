@@ -143,6 +143,12 @@ QStringList newLines(int lineCount)
     return ConfigFile::splitLines(newContent(lineCount));
 }
 
+// Gives `file` a second name, `file`.link.
+bool addSecondName(const QString &file)
+{
+    return ::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".link")).constData()) == 0;
+}
+
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -336,7 +342,7 @@ void TestFileSafety::syncFailureKeepsOldFile()
     const QByteArray old = oldContent(2000);
     writeFile(file, old);
     if (hardLink)
-        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".link")).constData()) == 0);
+        QVERIFY(addSecondName(file));
     const QStringList before = entries(gameFolder);
 
     bool killed = false;
@@ -403,7 +409,7 @@ void TestFileSafety::killLeavesWholeVersion()
     const QByteArray written = newContent(16000);
     writeFile(file, old);
     if (path == QLatin1String("hard link"))
-        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".link")).constData()) == 0);
+        QVERIFY(addSecondName(file));
     std::unique_ptr<Unwritable> readOnly;
     if (path == QLatin1String("read-only folder")) {
         readOnly = std::make_unique<Unwritable>(gameFolder);
@@ -461,7 +467,7 @@ void TestFileSafety::fullDiskInPlaceLeavesFile()
     const QByteArray old = oldContent(900);
     writeFile(file, old);
     if (kind == QLatin1String("hard link"))
-        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".link")).constData()) == 0);
+        QVERIFY(addSecondName(file));
     writeFile(Platform::joinPath(disk, QStringLiteral("filler")), QByteArray(freeBytes(disk) - room, 'x'));
     const QStringList lines = newLines(3500);
     QVERIFY(freeBytes(disk) < ConfigFile::joinLines(lines).size() - old.size());
@@ -958,7 +964,7 @@ void TestFileSafety::failedExistenceCheckIsReported()
     const QString file = Platform::joinPath(gameFolder, QStringLiteral("game.conf"));
     const QByteArray old = oldContent(50);
     writeFile(file, old);
-    QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".link")).constData()) == 0);
+    QVERIFY(addSecondName(file));
     QStringList arguments{file, QStringLiteral("10")};
     if (mode == QLatin1String("write"))
         arguments << QStringLiteral("write");
@@ -1035,7 +1041,7 @@ void TestFileSafety::unremovableBackupIsNamed()
     const QByteArray old = oldContent(50);
     writeFile(file, old);
     // A second name makes the save write in place.
-    QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".link")).constData()) == 0);
+    QVERIFY(addSecondName(file));
     const QList<int> removals = straceCallNumbers(QStringLiteral("unlinkat"), QStringLiteral(".velmora-backup-"),
                                                   QStringLiteral(REWRITE_HELPER), {file, QStringLiteral("10")});
     QCOMPARE(removals.size(), 1);
