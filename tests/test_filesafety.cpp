@@ -201,6 +201,7 @@ private slots:
 private:
     QString folder(const QString &name);
     QString nobodysFolder(const QString &name, QString *problem);
+    QString emulatorThatExits();
     QString cache() const { return m_cache + QStringLiteral("/velmora/backups"); }
 
     QTemporaryDir m_dir;
@@ -279,10 +280,7 @@ void TestFileSafety::oddFiles()
         if (refused)
             expected.append({"warning", "Velmora Error", refusal, QString()});
     } else if (client) {
-        const QString emulatorFolder = this->folder(QStringLiteral("emulator"));
-        const QString emulator = Platform::joinPath(emulatorFolder, Platform::emulatorFileName());
-        writeFile(emulator, "#!/bin/sh\nexit 0\n");
-        QVERIFY(QFile::setPermissions(emulator, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString emulatorFolder = emulatorThatExits();
         window.dosbox_folder = emulatorFolder;
         window.game_mode = 1;
         window.show();
@@ -567,6 +565,16 @@ void TestFileSafety::saveKeepsIdentity()
     }
 }
 
+// A new emulator folder whose emulator ends at once.
+QString TestFileSafety::emulatorThatExits()
+{
+    const QString emulatorFolder = folder(QStringLiteral("emulator"));
+    const QString emulator = Platform::joinPath(emulatorFolder, Platform::emulatorFileName());
+    writeFile(emulator, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(emulator, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return emulatorFolder;
+}
+
 // A folder of the user "nobody" below the test's folder, which nobody can reach.
 QString TestFileSafety::nobodysFolder(const QString &name, QString *problem)
 {
@@ -827,10 +835,7 @@ void TestFileSafety::linkJudgedByWhatItReaches()
         error = QString::fromLocal8Bit(save.readAllStandardError()).trimmed();
         QCOMPARE(save.exitCode(), savedTo.isEmpty() ? 1 : 0);
     } else if (file == QLatin1String("game_client.conf")) {
-        const QString emulatorFolder = this->folder(QStringLiteral("emulator"));
-        const QString emulator = Platform::joinPath(emulatorFolder, Platform::emulatorFileName());
-        writeFile(emulator, "#!/bin/sh\nexit 0\n");
-        QVERIFY(QFile::setPermissions(emulator, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString emulatorFolder = emulatorThatExits();
         const QString savedCurrent = QDir::currentPath();
         Widget window;
         window.game_path = gameFolder;
